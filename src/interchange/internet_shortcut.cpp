@@ -148,9 +148,14 @@ void ReadShortcutFile(TXMLBookmarkType bookmark, const fs::path& file, TRunLog* 
       if (fs::file_size(file) > kMaxXbelTextBytes) throw FileReadError("\"" + file.string() + "\" is too large");
     }
     const TIniFile ini = TIniFile::Load(file);
-    bookmark.SetHref(RepairUtf8(ini.ReadString(kSection, "URL")));
+    // Invalid bytes grow into three-byte replacement characters: cut what grew
+    // past the loader's limit, so that the saved document opens again.
+    const auto documentText = [](std::string_view value) {
+      return std::string(CutAtCharacter(RepairUtf8(value), kMaxXbelTextBytes));
+    };
+    bookmark.SetHref(documentText(ini.ReadString(kSection, "URL")));
     bookmark.SetTitle(RepairUtf8(DropLastCharacters(file.filename().string(), kUrlExtension.size())));
-    bookmark.SetModified(RepairUtf8(ini.ReadString(kSection, "Modified")));
+    bookmark.SetModified(documentText(ini.ReadString(kSection, "Modified")));
     TagsFromFolderNames(bookmark);
     if (!bookmark.Modified().empty()) bookmark.SetModified(DateText(DecodeShortcutModified(bookmark.Modified())));
     bookmark.SetAdded(std::string(bookmark.Modified()));

@@ -19,8 +19,9 @@ namespace {
 // Folders nest at most this deep; a deeper one starts again at the top level,
 // so that the saved document stays within what the loader accepts.
 constexpr std::size_t kMaxFolderDepth = kMaxXbelDepth - 16;
-// A longer line could grow past the loader's limit for one text once escaped
-// (a quote becomes six characters), so it is refused instead.
+// A longer line is refused: far beyond any real one, it keeps the texts taken
+// from it (which may grow, as a description's \x02 becomes CR LF) well within
+// the loader's limit for one text.
 constexpr std::size_t kMaxLineBytes = kMaxXbelTextBytes / 6;
 // How much of a refused long line the log shows.
 constexpr std::size_t kLoggedLineBytes = 200;

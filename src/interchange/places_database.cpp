@@ -22,8 +22,8 @@ namespace {
 // Folders nest at most this deep; a deeper one starts again at the top level,
 // so that the saved document stays within what the loader accepts.
 constexpr std::size_t kMaxFolderDepth = kMaxXbelDepth - 16;
-// Longer texts could grow past the loader's limit for one text once escaped (a
-// quote becomes six characters). Firefox itself keeps far shorter ones.
+// Texts are cut to this, well within the loader's limit for one text; Firefox
+// itself keeps far shorter ones.
 constexpr std::size_t kMaxTextBytes = kMaxXbelTextBytes / 6;
 
 std::string PathText(const std::filesystem::path& path) { return RepairUtf8(path.string()); }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -109,9 +110,78 @@ void CheckReferenceAt(std::string_view bytes, std::size_t pos, std::string_view 
                        At(bytes.data(), bytes.size(), start) + " stands for no character.");
 }
 
-// One pass over the raw bytes before parsing: the text must be UTF-8, its
-// character references sound, and no text or attribute value longer than the
-// limit (each lies between two "<", so the longest run without one bounds them).
+// Whether every name, text and attribute value of a file is surely within the
+// text limit, judged from its bytes (fed in chunks, in order). A name or a
+// text lies between two "<"; an attribute value between two double quotes, or
+// it is single-quoted, which needs an "=" before the quote. So when no run
+// between two "<" or two double quotes is longer than the limit and no single
+// quote follows an "=", all are within it, and only comments, CDATA sections,
+// processing instructions and the doctype need measuring after the parse.
+// Runs are judged by blocks, a 16th of the limit each, so that a block needs
+// one search that mostly stops within a few bytes.
+class TextBound {
+ public:
+  void Bytes(std::string_view chunk) {
+    Runs(lt_, chunk);
+    Runs(quote_, chunk);
+    for (std::size_t i = chunk.find('\''); i != std::string_view::npos; i = chunk.find('\'', i + 1)) {
+      std::size_t before = i;
+      while (before > 0 && IsXmlBlank(chunk[before - 1])) --before;
+      if ((before > 0 ? chunk[before - 1] : lastNonBlank_) == '=') sure_ = false;
+    }
+    const std::size_t last = chunk.find_last_not_of(" \t\r\n");
+    if (last != std::string_view::npos) lastNonBlank_ = chunk[last];
+    offset_ += chunk.size();
+  }
+  bool Sure() const { return sure_; }
+
+ private:
+  static constexpr std::size_t kBlockBytes = kMaxXbelTextBytes / 16;
+  // Blocks without the character between two that hold it: fewer than 15
+  // keep the run between the two within 16 blocks.
+  static constexpr int kMaxEmptyBlocks = 14;
+
+  struct Run {
+    char c;
+    std::size_t block = 0;
+    bool inBlock = false;  // the block holds the character
+    bool started = false;  // a block before held it
+    int emptyBlocks = 0;
+  };
+  void Runs(Run& run, std::string_view chunk) {
+    for (std::size_t pos = 0; pos < chunk.size();) {
+      const std::size_t block = (offset_ + pos) / kBlockBytes;
+      if (block != run.block) {
+        EndBlock(run);
+        run.block = block;
+      }
+      const std::size_t end = std::min(chunk.size(), (block + 1) * kBlockBytes - offset_);
+      if (!run.inBlock) run.inBlock = std::memchr(chunk.data() + pos, run.c, end - pos) != nullptr;
+      pos = end;
+    }
+  }
+  // The end of the file is never a block end: a run after the last character,
+  // like one before the first, holds no name, text or value.
+  void EndBlock(Run& run) {
+    if (run.inBlock) {
+      run.started = true;
+      run.emptyBlocks = 0;
+    } else if (run.started && ++run.emptyBlocks > kMaxEmptyBlocks) {
+      sure_ = false;
+    }
+    run.inBlock = false;
+  }
+  static bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+  Run lt_{'<'};
+  Run quote_{'"'};
+  std::size_t offset_ = 0;  // of the next chunk
+  char lastNonBlank_ = 0;
+  bool sure_ = true;
+};
+
+// One pass over the raw bytes before parsing: the text must be UTF-8 and its
+// character references sound.
 class RawScan {
  public:
   RawScan(std::string_view bytes, std::string_view source) : bytes_(bytes), source_(source) {}
@@ -122,18 +192,10 @@ class RawScan {
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i amp = _mm_set1_epi8('&');
-    const __m128i lt = _mm_set1_epi8('<');
     for (; i + 16 <= n; i += 16) {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block));
       const unsigned amps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, amp)));
-      const unsigned lts = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lt)));
-      if (lts) {
-        GapAt(i + static_cast<std::size_t>(__builtin_ctz(lts)));
-        lastLt_ = i + 31 - static_cast<std::size_t>(__builtin_clz(lts));
-      } else {
-        GapAt(i + 16);
-      }
       unsigned others = high | amps;
       // Bytes of a run outside ASCII that an earlier block already checked.
       if (checkedUpTo_ > i) others &= checkedUpTo_ - i >= 16 ? 0u : ~((1u << (checkedUpTo_ - i)) - 1);
@@ -142,18 +204,13 @@ class RawScan {
 #endif
     for (; i < n; ++i) {
       const auto c = static_cast<unsigned char>(p[i]);
-      if (c >= 0x80 || c == '&' || c == '<') Byte(i);
+      if (c >= 0x80 || c == '&') Byte(i);
     }
-    GapAt(n);
   }
 
  private:
   void Byte(std::size_t pos) {
-    const char c = bytes_[pos];
-    if (c == '<') {
-      GapAt(pos);
-      lastLt_ = pos;
-    } else if (c == '&') {
+    if (bytes_[pos] == '&') {
       if (pos + 1 < bytes_.size() && bytes_[pos + 1] == '#') CheckReferenceAt(bytes_, pos, source_);
     } else if (pos >= checkedUpTo_) {
       // A run of bytes outside ASCII holds whole sequences when it is valid.
@@ -166,34 +223,63 @@ class RawScan {
     }
   }
 
-  void GapAt(std::size_t pos) const {
-    if (pos - lastLt_ > kMaxXbelTextBytes) Refuse(source_, "the file holds a text of more than 1 MiB.");
-  }
-
   std::string_view bytes_;
   std::string_view source_;
-  std::size_t lastLt_ = 0;
   std::size_t checkedUpTo_ = 0;
 };
 
-// Entity declarations and nesting depth, in one pass over the elements without
-// recursion.
-void CheckTree(const pugi::xml_document& dom, std::string_view source) {
+bool TooLong(const pugi::char_t* text) { return ::strnlen(text, kMaxXbelTextBytes + 1) > kMaxXbelTextBytes; }
+
+bool NodeTooLong(const pugi::xml_node& n) {
+  if (TooLong(n.name()) || TooLong(n.value())) return true;
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+    if (TooLong(a.name()) || TooLong(a.value())) return true;
+  return false;
+}
+
+bool MayHoldAnything(pugi::xml_node_type type) {
+  return type != pugi::node_element && type != pugi::node_pcdata;
+}
+
+// The limits every load checks and every save keeps, so that whatever is saved
+// opens again: the nesting depth, and the length of each name, text and
+// attribute value as the program holds it (a save writes it up to six times
+// longer, escaped). With `surelyShort` (see TextBound) only the nodes that may
+// hold anything are measured.
+enum class BrokenLimit { None, TextTooLong, TooDeep };
+
+BrokenLimit CheckLimits(const pugi::xml_document& dom, bool surelyShort) {
+  for (pugi::xml_node n = dom.first_child(); n; n = n.next_sibling())
+    if (NodeTooLong(n)) return BrokenLimit::TextTooLong;
+  // pugixml's own walk visits a node with one call, far cheaper than stepping
+  // through the tree with its accessors.
+  struct Walker : pugi::xml_tree_walker {
+    bool surelyShort = false;
+    BrokenLimit broken = BrokenLimit::None;
+    bool for_each(pugi::xml_node& n) override {
+      if (depth() >= static_cast<int>(kMaxXbelDepth))
+        broken = BrokenLimit::TooDeep;
+      else if ((!surelyShort || MayHoldAnything(n.type())) && NodeTooLong(n))
+        broken = BrokenLimit::TextTooLong;
+      return broken == BrokenLimit::None;
+    }
+  } walker;
+  walker.surelyShort = surelyShort;
+  dom.document_element().traverse(walker);
+  return walker.broken;
+}
+
+// Entity declarations and the limits above.
+void CheckTree(const pugi::xml_document& dom, bool surelyShort, std::string_view source) {
   for (pugi::xml_node n = dom.first_child(); n; n = n.next_sibling()) {
     if (n.type() == pugi::node_doctype && std::strstr(n.value(), "<!ENTITY"))
       Refuse(source, "the file declares its own entities, which bookmark files do not use.");
   }
-  // pugixml's own walk visits a node with one call, far cheaper than stepping
-  // through the tree with its accessors.
-  struct DepthWalker : pugi::xml_tree_walker {
-    bool tooDeep = false;
-    bool for_each(pugi::xml_node&) override {
-      tooDeep = depth() >= static_cast<int>(kMaxXbelDepth);
-      return !tooDeep;
-    }
-  } walker;
-  dom.document_element().traverse(walker);
-  if (walker.tooDeep) Refuse(source, "its elements are nested too deeply.");
+  switch (CheckLimits(dom, surelyShort)) {
+    case BrokenLimit::None: return;
+    case BrokenLimit::TextTooLong: Refuse(source, "the file holds a text of more than 1 MiB.");
+    case BrokenLimit::TooDeep: Refuse(source, "its elements are nested too deeply.");
+  }
 }
 
 void EnsureDeclaration(pugi::xml_document& dom) {
@@ -215,9 +301,13 @@ std::unique_ptr<TXbelDocument> TXbelDocument::ParseOwnedBuffer(char* buffer, std
                                                                std::string_view sourceName) {
   const std::string_view bytes(buffer, size);
   auto freeBuffer = [&] { pugi::get_memory_deallocation_function()(buffer); };
+  bool surelyShort = false;
   try {
     CheckByteOrder(bytes, sourceName);
     RawScan(bytes, sourceName).Run();
+    TextBound bound;
+    bound.Bytes(bytes);
+    surelyShort = bound.Sure();
   } catch (...) {
     freeBuffer();
     throw;
@@ -233,7 +323,7 @@ std::unique_ptr<TXbelDocument> TXbelDocument::ParseOwnedBuffer(char* buffer, std
   if (!root) Refuse(sourceName, "the file holds no XML element.");
   if (!IsXbelRootNode(root))
     Refuse(sourceName, "it is not an XBEL bookmark file (its root element is <" + std::string(root.name()) + ">).");
-  CheckTree(doc->dom_, sourceName);
+  CheckTree(doc->dom_, surelyShort, sourceName);
   return doc;
 }
 
@@ -366,8 +456,19 @@ std::string TXbelDocument::SaveText(XbelSaveMode mode) const {
 
 void TXbelDocument::Save(const fs::path& file, XbelSaveMode mode) const {
   TAtomicFileWriter writer(file);
-  auto sink = [&](std::string_view bytes) { writer.Write(bytes); };
+  TextBound bound;
+  auto sink = [&](std::string_view bytes) {
+    bound.Bytes(bytes);
+    writer.Write(bytes);
+  };
   WriteTo(sink, mode);
+  // A file the loader refuses would lose every bookmark in it: keep the old one.
+  const BrokenLimit broken = CheckLimits(dom_, bound.Sure());
+  if (broken != BrokenLimit::None)
+    throw FileWriteError("Cannot write \"" + file.string() + "\": " +
+                         (broken == BrokenLimit::TextTooLong ? "the document holds a text of more than 1 MiB"
+                                                             : "the document's elements are nested too deeply") +
+                         ", so the file could not be opened again.");
   writer.Commit();
 }
 

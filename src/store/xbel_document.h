@@ -28,7 +28,9 @@ enum class XbelSaveMode {
 
 // Limits that keep hostile files out; real bookmark files stay far below them.
 inline constexpr std::size_t kMaxXbelDepth = 512;          // nested elements
-inline constexpr std::size_t kMaxXbelTextBytes = 1 << 20;  // one text or attribute value
+// One name, text or attribute value as the program holds it; a file may hold it
+// several times longer, escaped.
+inline constexpr std::size_t kMaxXbelTextBytes = 1 << 20;
 
 class TXbelDocument {
  public:
@@ -46,7 +48,8 @@ class TXbelDocument {
 
   // The bytes a save writes.
   std::string SaveText(XbelSaveMode mode) const;
-  // Writes atomically; throws FileWriteError and leaves the old file whole.
+  // Writes atomically; throws FileWriteError and leaves the old file whole,
+  // also when the document breaks a limit above (the file would not load).
   void Save(const std::filesystem::path& file, XbelSaveMode mode) const;
 
  private:

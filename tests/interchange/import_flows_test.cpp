@@ -107,6 +107,57 @@ TEST_F(ImportFlows, BrokenBookmarksAreDroppedBeforeTheMerge) {
   EXPECT_EQ(Titles(target_.Root()), std::vector<std::string>{"real"});
 }
 
+// Texts that grow when saved (escaped, or repaired into replacement
+// characters) still give a file that opens again, holding what was imported.
+TEST_F(ImportFlows, ImportsOfLongTextsSaveAFileThatOpensAgain) {
+  const std::string angles(300 * 1000, '>');
+  const std::string invalid(400 * 1000, '\xFF');
+  struct Case {
+    const char* name;
+    ImportSource kind;
+    std::string source;  // a file, or a .url file in a favorites folder
+    std::string keptTitle;
+  };
+  const Case cases[] = {
+      {"title.xbel", ImportSource::XbelFile, test::OneBookmarkXbel(angles, "http://a.example/"), angles},
+      {"title.html", ImportSource::BookmarkHtml,
+       "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><A HREF=\"http://a.example/?" + angles + "\">" + angles +
+           "</A>\n</DL>\n",
+       ""},
+      {"title.adr", ImportSource::Opera,
+       "Opera Hotlist version 2.0\n\n#URL\n\tNAME=" + angles.substr(0, 170000) + "\n\tURL=http://a.example/\n",
+       angles.substr(0, 170000)},
+      {"url", ImportSource::InternetExplorer, "[InternetShortcut]\r\nURL=http://a.example/" + invalid + "\r\n", ""},
+      {"modified", ImportSource::InternetExplorer,
+       "[InternetShortcut]\r\nURL=http://a.example/\r\nModified=" + invalid + "\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir work;
+    fs::path source = work / c.name;
+    if (c.kind == ImportSource::InternetExplorer) {
+      fs::create_directories(source);
+      WriteFile(source / "Long.url", c.source);
+    } else {
+      WriteFile(source, c.source);
+    }
+    TXbelBuilder target;
+    ImportAndMerge(target.Root(), c.kind, source, Context());
+    const fs::path saved = work / "target.xbel";
+    TXbelBuilder reloaded;
+    try {
+      target.SaveDocument(saved, XbelSaveMode::Ordinary);
+      reloaded.LoadDocument(saved);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    if (!c.keptTitle.empty()) {
+      EXPECT_EQ(Titles(reloaded.Root()), std::vector<std::string>{c.keptTitle});
+    }
+  }
+}
+
 TEST_F(ImportFlows, DefaultBrowserImportLooksInTheUsersFolders) {
   struct Case {
     const char* kind;

@@ -191,6 +191,82 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"beyond_unicode", "<xbel><title>&#x110000;</title></xbel>", "", "stands for no"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The limit counts a text as the program holds it: characters that a save
+// escapes (up to six bytes each) must not push a loadable text over it.
+TEST(XbelDocument, TextsAtTheLimitSurviveASaveWhateverTheirEscapedLength) {
+  for (const char c : {'>', '<', '&', '"', 'x'}) {
+    SCOPED_TRACE(std::string(1, c));
+    const std::string text(kMaxXbelTextBytes, c);
+    TXbelDocument doc;
+    TXMLBookmarkType b = TXbelBuilder::AppendBookmark(doc.Root());
+    b.SetTitle(text);
+    b.SetHref(text);
+    std::unique_ptr<TXbelDocument> reread;
+    ASSERT_NO_THROW(reread = TXbelDocument::Parse(doc.SaveText(XbelSaveMode::Ordinary), "saved"));
+    EXPECT_EQ(reread->Root().Bookmark()[0].Title(), text);
+    EXPECT_EQ(reread->Root().Bookmark()[0].Href(), text);
+  }
+}
+
+TEST(XbelDocument, ATextOverTheLimitIsRefusedHoweverItIsWritten) {
+  const std::string over(kMaxXbelTextBytes + 1, 'x');
+  std::string escaped;
+  for (std::size_t i = 0; i <= kMaxXbelTextBytes; ++i) escaped += "&gt;";
+  // Values that hold the characters a file's bytes are first judged by.
+  std::string ltQuote, ltApostrophe;
+  for (std::size_t i = 0; i <= kMaxXbelTextBytes / 2; ++i) {
+    ltQuote += "<\"";
+    ltApostrophe += "<'";
+  }
+  const std::string cases[] = {
+      "<xbel><bookmark href = \n'" + ltQuote + "'/></xbel>",
+      "<xbel><bookmark href=\"" + ltApostrophe + "\"/></xbel>",
+      "<xbel><bookmark><title>" + escaped + "</title></bookmark></xbel>",
+      "<xbel><bookmark href=\"" + escaped + "\"/></xbel>",
+      "<xbel><bookmark><title><![CDATA[" + over + "]]></title></bookmark></xbel>",
+      "<xbel><bookmark><title><![CDATA[" + std::string(kMaxXbelTextBytes + 1, '<') + "]]></title></bookmark></xbel>",
+      "<xbel><!--" + over + "--></xbel>",
+      "<xbel><" + over + "/></xbel>",
+      "<!--" + over + "--><xbel/>",
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes.substr(0, 40));
+    try {
+      TXbelDocument::Parse(bytes, "long");
+      ADD_FAILURE() << "accepted";
+    } catch (const XbelLoadError& e) {
+      EXPECT_NE(std::string(e.what()).find("more than 1 MiB"), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Texts that no load or import gave it (an edit, a bug) still never reach a
+// file that could not be opened again: the save refuses and keeps the old file.
+TEST(XbelDocument, SaveRefusesADocumentTheLoaderWouldRefuse) {
+  TempDir dir;
+  const fs::path file = CopyFixture("xbel/sample.xbel", dir.path());
+  const std::string before = ReadFile(file);
+  TXbelBuilder builder;
+  builder.LoadDocument(file);
+  builder.Root().Bookmark()[0].SetTitle(std::string(kMaxXbelTextBytes + 1, 'x'));
+  for (const XbelSaveMode mode : {XbelSaveMode::Ordinary, XbelSaveMode::SaveAs}) {
+    try {
+      builder.SaveDocument(file, mode);
+      ADD_FAILURE() << "saved";
+    } catch (const FileWriteError& e) {
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("more than 1 MiB"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(ReadFile(file), before);
+
+  TXbelDocument deep;
+  TXMLFolderType folder = TXbelBuilder::AppendFolder(deep.Root());
+  for (std::size_t i = 0; i < kMaxXbelDepth; ++i) folder = TXbelBuilder::AppendFolder(folder);
+  EXPECT_THROW(deep.Save(dir / "deep.xbel", XbelSaveMode::Ordinary), FileWriteError);
+  EXPECT_FALSE(fs::exists(dir / "deep.xbel"));
+}
+
 TEST(XbelDocument, MissingFileAndFolderAreRefused) {
   TempDir dir;
   EXPECT_THROW(TXbelDocument::Load(dir / "missing.xbel"), XbelLoadError);
