@@ -1,15 +1,17 @@
 #include "app/run_log.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <type_traits>
 
-#include "common/atomic_file.h"
 #include "common/text.h"
 
 namespace tessellink {
@@ -17,6 +19,8 @@ namespace tessellink {
 namespace {
 
 constexpr const char* kSaveErrorLine = "save to log error!!!";
+// Lines gather up to this much text before they are written.
+constexpr std::size_t kBatchBytes = 64 * 1024;
 
 using LocalePtr = std::shared_ptr<std::remove_pointer_t<locale_t>>;
 
@@ -87,17 +91,28 @@ TLogStampFormat LocaleStampFormat(const std::string& localeName) {
 }
 
 TRunLog::TRunLog(std::filesystem::path dataFolder, TLogStampFormat format)
-    : file_(std::move(dataFolder) / "app.log"), format_(std::move(format)) {}
+    : file_(std::move(dataFolder) / "app.log"), format_(std::move(format)), saveAt_(kBatchBytes) {}
+
+TRunLog::~TRunLog() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!unwritten_.empty()) SaveLocked();
+}
 
 std::string TRunLog::Stamp() const {
   const DateTimeFields f = DecodeDateTime(Clock().Now());
   return format_.shortDate(f) + " " + format_.longTime(f);
 }
 
+void TRunLog::AddLocked(std::string line) {
+  unwritten_ += line;
+  unwritten_ += "\r\n";
+  lines_.push_back(std::move(line));
+  if (unwritten_.size() >= saveAt_) SaveLocked();
+}
+
 void TRunLog::Log(std::string_view message) {
   std::lock_guard<std::mutex> lock(mutex_);
-  lines_.push_back(Stamp() + "   " + std::string(message));
-  SaveLocked();
+  AddLocked(Stamp() + "   " + std::string(message));
   if (OnMessage) OnMessage(message);
 }
 
@@ -107,8 +122,7 @@ void TRunLog::LogFmt(const char* format, ...) {
   const std::string message = FormatV(format, args);
   va_end(args);
   std::lock_guard<std::mutex> lock(mutex_);
-  lines_.push_back(Stamp() + " " + message);
-  SaveLocked();
+  AddLocked(Stamp() + " " + message);
   if (OnMessage) OnMessage(message);
 }
 
@@ -118,16 +132,34 @@ void TRunLog::SaveLog() {
 }
 
 void TRunLog::SaveLocked() {
-  std::string text;
-  for (const std::string& line : lines_) {
-    text += line;
-    text += "\r\n";
+  if (unwritten_.empty() && fileOfThisRun_) return;
+  // The first write of the run starts the file afresh; later ones append.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (fileOfThisRun_ ? O_APPEND : O_TRUNC);
+  const int fd = ::open(file_.c_str(), flags, 0666);
+  bool written = fd >= 0;
+  if (written) {
+    fileOfThisRun_ = true;
+    std::size_t done = 0;
+    while (done < unwritten_.size()) {
+      const ssize_t n = ::write(fd, unwritten_.data() + done, unwritten_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        written = false;
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) written = false;
+    unwritten_.erase(0, done);  // what reached the file is not written twice
   }
-  try {
-    WriteFileAtomically(file_, text);
-  } catch (const std::exception&) {
+  if (!written) {
     lines_.push_back(kSaveErrorLine);
+    unwritten_ += kSaveErrorLine;
+    unwritten_ += "\r\n";
   }
+  // A failing file is tried again only after another batch, so that each line
+  // still costs the same.
+  saveAt_ = unwritten_.size() + kBatchBytes;
 }
 
 void TRunLog::StartTiming() {

@@ -1,7 +1,9 @@
 #pragma once
-// The run log: the time-stamped lines of this run, kept in memory and written
-// as a whole to "app.log" in the data folder after every line, so the file
-// always holds exactly the current run.
+// The run log: the time-stamped lines of this run, kept in memory and appended
+// to "app.log" in the data folder in batches: when enough have gathered, when
+// SaveLog is called (at the end of a command) and when the log goes (at exit).
+// The first write of a run replaces the previous run's file, so the file holds
+// exactly the current run. A line costs the same however many came before it.
 
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +33,7 @@ inline TLogStampFormat UserStampFormat() { return LocaleStampFormat(""); }
 class TRunLog {
  public:
   explicit TRunLog(std::filesystem::path dataFolder, TLogStampFormat format = UserStampFormat());
+  ~TRunLog();  // writes the lines not yet written
   TRunLog(const TRunLog&) = delete;
   TRunLog& operator=(const TRunLog&) = delete;
 
@@ -38,8 +41,9 @@ class TRunLog {
   void Log(std::string_view message);
   // Date, blank, time, one blank, formatted message.
   void LogFmt(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // Rewrites "app.log" with every line of this run, each ended by CR LF. A failed
-  // write adds "save to log error!!!" to the lines in memory; it never throws.
+  // Writes the lines not yet in "app.log", each ended by CR LF. A failed write
+  // adds "save to log error!!!" to the lines and keeps them all for the next
+  // write; it never throws.
   void SaveLog();
   // Remembers the clock's tick count and logs "Start Monitor".
   void StartTiming();
@@ -55,12 +59,16 @@ class TRunLog {
 
  private:
   std::string Stamp() const;
+  void AddLocked(std::string line);
   void SaveLocked();
 
   const std::filesystem::path file_;
   const TLogStampFormat format_;
   mutable std::mutex mutex_;  // workers log too; keeps lines and file in step
   std::vector<std::string> lines_;
+  std::string unwritten_;          // the lines' text not yet in the file
+  std::size_t saveAt_;             // the size of `unwritten_` that starts a write
+  bool fileOfThisRun_ = false;     // the previous run's file is replaced
   int64_t startTick_ = 0;
 };
 

@@ -7,7 +7,6 @@
 #include <set>
 #include <thread>
 
-#include "common/atomic_file.h"
 #include "support/test_support.h"
 
 namespace tessellink {
@@ -58,30 +57,55 @@ TEST_F(RunLogTest, LogHasThreeBlanksAndLogFmtOneAfterTheTime) {
                                              "2024-03-05 14:07:09 decode url is tslink:url=a&title=b",
                                              "2024-03-05 14:07:09 3 of five"};
   EXPECT_EQ(log.Lines(), expected);
+  log.SaveLog();
   EXPECT_EQ(ReadFile(dir_ / "app.log"), Joined(expected));
 }
 
-TEST_F(RunLogTest, FileHoldsOnlyThisRunAndIsRewrittenPerLine) {
+// The file is written at SaveLog (a command's end) and when the log goes (the
+// program's end); its first write replaces the file of the run before.
+TEST_F(RunLogTest, FileHoldsOnlyThisRunAfterEachSaveAndAtTheEnd) {
   test::WriteFile(dir_ / "app.log", "line of an earlier run\r\n");
-  TRunLog log(dir_.path(), FixedFormat());
-  log.Log("first");
-  EXPECT_EQ(ReadFile(dir_ / "app.log"), "2024-03-05 14:07:09   first\r\n");
-  clock_.Set(EncodeDateTime({2024, 3, 5, 14, 8, 0, 0}), 0.0);
-  log.Log("second");
-  EXPECT_EQ(ReadFile(dir_ / "app.log"), "2024-03-05 14:07:09   first\r\n2024-03-05 14:08:00   second\r\n");
+  {
+    TRunLog log(dir_.path(), FixedFormat());
+    log.Log("first");
+    log.SaveLog();
+    EXPECT_EQ(ReadFile(dir_ / "app.log"), "2024-03-05 14:07:09   first\r\n");
+    clock_.Set(EncodeDateTime({2024, 3, 5, 14, 8, 0, 0}), 0.0);
+    log.Log("second");
+    log.SaveLog();
+    EXPECT_EQ(ReadFile(dir_ / "app.log"), "2024-03-05 14:07:09   first\r\n2024-03-05 14:08:00   second\r\n");
+    log.LogFmt("%s", "third");
+  }
+  EXPECT_EQ(ReadFile(dir_ / "app.log"),
+            "2024-03-05 14:07:09   first\r\n2024-03-05 14:08:00   second\r\n2024-03-05 14:08:00 third\r\n");
 }
 
-TEST_F(RunLogTest, FailedWriteAddsErrorLineAndKeepsGoing) {
+// Far more lines than one batch: every one reaches the file once, in order,
+// whether written along the way or at the end.
+TEST_F(RunLogTest, ManyLinesAllReachTheFileInOrder) {
+  std::vector<std::string> lines;
+  {
+    TRunLog log(dir_.path(), FixedFormat());
+    for (int i = 0; i < 20000; ++i) log.Log("import geth error:'x' is not a valid integer value <A HREF=\"" +
+                                            std::to_string(i) + "\">");
+    EXPECT_TRUE(fs::exists(dir_ / "app.log"));  // batches went out before the end
+    lines = log.Lines();
+  }
+  ASSERT_EQ(lines.size(), 20000u);
+  EXPECT_EQ(ReadFile(dir_ / "app.log"), Joined(lines));
+}
+
+TEST_F(RunLogTest, FailedWriteAddsErrorLineAndKeepsEveryLineForTheNext) {
+  // A full disk: the file opens, its write fails.
+  fs::create_symlink("/dev/full", dir_ / "app.log");
   TRunLog log(dir_.path(), FixedFormat());
   log.Log("before");
-  {
-    ScopedWriteFault fault(0);
-    EXPECT_NO_THROW(log.Log("during"));
-  }
-  EXPECT_EQ(ReadFile(dir_ / "app.log"), "2024-03-05 14:07:09   before\r\n");  // old file whole
+  EXPECT_NO_THROW(log.SaveLog());
+  fs::remove(dir_ / "app.log");
   log.Log("after");
-  const std::vector<std::string> expected = {"2024-03-05 14:07:09   before", "2024-03-05 14:07:09   during",
-                                             "save to log error!!!", "2024-03-05 14:07:09   after"};
+  log.SaveLog();
+  const std::vector<std::string> expected = {"2024-03-05 14:07:09   before", "save to log error!!!",
+                                             "2024-03-05 14:07:09   after"};
   EXPECT_EQ(log.Lines(), expected);
   EXPECT_EQ(ReadFile(dir_ / "app.log"), Joined(expected));
 }
@@ -89,6 +113,7 @@ TEST_F(RunLogTest, FailedWriteAddsErrorLineAndKeepsGoing) {
 TEST_F(RunLogTest, MissingFolderOnlyCostsErrorLines) {
   TRunLog log(dir_ / "gone", FixedFormat());
   EXPECT_NO_THROW(log.Log("x"));
+  EXPECT_NO_THROW(log.SaveLog());
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"2024-03-05 14:07:09   x", "save to log error!!!"}));
 }
 
@@ -121,6 +146,7 @@ TEST_F(RunLogTest, TwoThreadsLoggingAtOnceLoseNothing) {
 
   const std::vector<std::string> lines = log.Lines();
   ASSERT_EQ(lines.size(), 2u * kPerThread);
+  log.SaveLog();
   EXPECT_EQ(ReadFile(dir_ / "app.log"), Joined(lines));
   for (const std::string name : {"main", "share"}) {
     int next = 0;  // each thread's lines keep their order
