@@ -32,17 +32,18 @@ bool IsValidAccountName(std::string_view name) {
 
 bool IsIntegerText(std::string_view text) { return ParseInteger(text).has_value(); }
 
-void ExtractToFile(const std::string* compressed, const std::filesystem::path& file, std::size_t maxBytes) {
-  if (compressed == nullptr) return;
-  static const char* const kError = "Extract file error";
+namespace {
+constexpr const char* kExtractError = "Extract file error";
+}  // namespace
 
+std::string InflateBytes(std::string_view compressed, std::size_t maxBytes) {
   z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw AppError(kError);
+  if (inflateInit(&zs) != Z_OK) throw AppError(kExtractError);
   std::string out;
   bool ok = false;
   try {
-    const auto* next = reinterpret_cast<const Bytef*>(compressed->data());
-    std::size_t left = compressed->size();
+    const auto* next = reinterpret_cast<const Bytef*>(compressed.data());
+    std::size_t left = compressed.size();
     std::vector<unsigned char> piece(64 * 1024);
     for (;;) {
       if (zs.avail_in == 0 && left > 0) {
@@ -67,14 +68,20 @@ void ExtractToFile(const std::string* compressed, const std::filesystem::path& f
     }
   } catch (...) {
     inflateEnd(&zs);
-    throw AppError(kError);
+    throw AppError(kExtractError);
   }
   inflateEnd(&zs);
-  if (!ok) throw AppError(kError);
+  if (!ok) throw AppError(kExtractError);
+  return out;
+}
+
+void ExtractToFile(const std::string* compressed, const std::filesystem::path& file, std::size_t maxBytes) {
+  if (compressed == nullptr) return;
+  const std::string out = InflateBytes(*compressed, maxBytes);
   try {
     WriteFileAtomically(file, out);
   } catch (const std::exception&) {
-    throw AppError(kError);
+    throw AppError(kExtractError);
   }
 }
 

@@ -57,6 +57,10 @@ bool IsIntegerText(std::string_view text);
 
 inline constexpr std::size_t kDefaultExtractLimit = std::size_t{512} * 1024 * 1024;
 
+// Inflates a zlib stream (RFC 1950). Throws AppError("Extract file error") on
+// corrupt or truncated data and on output above `maxBytes`.
+std::string InflateBytes(std::string_view compressed, std::size_t maxBytes = kDefaultExtractLimit);
+
 // Inflates a zlib stream (RFC 1950) and writes the result to `file`, replacing
 // it. Nothing happens without a stream. Throws AppError("Extract file error")
 // on corrupt or truncated data, on output above `maxBytes` and when the file

@@ -2,10 +2,13 @@
 // A fake account service and a fake S3 storage on 127.0.0.1, so that
 // TS3Storage runs for real over HTTP: the account service signs any request
 // with a made-up signature (or refuses, when told), the storage keeps PUT
-// bodies with their version header and serves them to HEAD and GET.
+// bodies with their version header and serves them to HEAD and GET, with
+// ETags, and honours conditional uploads (or ignores them, when told). Another
+// computer's upload can be made to land just before or just after one of ours.
 
 #include <httplib.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -20,7 +23,10 @@ namespace tessellink::test {
 struct FakeObject {
   std::string body;
   std::optional<std::string> version;  // x-amz-meta-version, when the upload carried one
+  std::string ETag() const { return "\"" + PasswordDigest(body) + "\""; }  // S3's: MD5 of the body
 };
+
+enum class Intervention { BeforeUpload, AfterUpload };
 
 class FakeS3Server {
  public:
@@ -50,6 +56,7 @@ class FakeS3Server {
         return;
       }
       if (it->second.version) res.set_header("x-amz-meta-version", *it->second.version);
+      res.set_header("ETag", it->second.ETag());
       res.set_content(it->second.body, "binary/octet-stream");
     });
     storage_.Put(R"(/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -61,9 +68,20 @@ class FakeS3Server {
         res.set_content(failBody_, "application/xml");
         return;
       }
+      const std::string path = req.matches[1];
+      const bool intervene = intervention_ && interventions_ > 0;
+      if (intervene) --interventions_;
+      if (intervene && *intervention_ == Intervention::BeforeUpload) objects_[path] = other_();
+      if (honourConditions_ && !ConditionHolds(req, path)) {
+        res.status = 412;
+        res.set_content("<Error><Code>PreconditionFailed</Code></Error>", "application/xml");
+        return;
+      }
       FakeObject object{req.body, std::nullopt};
       if (req.has_header("x-amz-meta-version")) object.version = req.get_header_value("x-amz-meta-version");
-      objects_[req.matches[1]] = std::move(object);
+      res.set_header("ETag", object.ETag());
+      objects_[path] = std::move(object);
+      if (intervene && *intervention_ == Intervention::AfterUpload) objects_[path] = other_();
     });
     accountThread_.emplace(account_);
     storageThread_.emplace(storage_);
@@ -106,6 +124,20 @@ class FakeS3Server {
     failPutStatus_ = status;
     failBody_ = std::move(body);
   }
+  // Another computer's upload lands just before (its object is then what a
+  // condition is checked against) or just after each of the next `count`
+  // uploads; `other` makes its object each time.
+  void Intervene(Intervention when, std::function<FakeObject()> other, int count = 1) {
+    std::lock_guard lock(mutex_);
+    intervention_ = when;
+    other_ = std::move(other);
+    interventions_ = count;
+  }
+  // A storage that knows no conditional uploads replaces the object whatever it holds.
+  void IgnoreConditions() {
+    std::lock_guard lock(mutex_);
+    honourConditions_ = false;
+  }
   // Every signing request is refused with this message; empty signs again.
   void RefuseSigning(std::string message) {
     std::lock_guard lock(mutex_);
@@ -122,6 +154,14 @@ class FakeS3Server {
   }
 
  private:
+  bool ConditionHolds(const httplib::Request& req, const std::string& path) const {
+    const auto it = objects_.find(path);
+    if (req.has_header("If-None-Match") && it != objects_.end()) return false;
+    if (req.has_header("If-Match"))
+      return it != objects_.end() && SameETag(req.get_header_value("If-Match"), it->second.ETag());
+    return true;
+  }
+
   std::mutex mutex_;
   std::map<std::string, FakeObject> objects_;
   int failStatus_ = 0;
@@ -130,6 +170,10 @@ class FakeS3Server {
   std::string refuseSigning_;
   int signings_ = 0;
   int puts_ = 0;
+  bool honourConditions_ = true;
+  std::optional<Intervention> intervention_;
+  std::function<FakeObject()> other_;
+  int interventions_ = 0;
   std::vector<std::string> log_;
   httplib::Server account_, storage_;
   std::optional<ServerThread> accountThread_, storageThread_;
