@@ -22,6 +22,7 @@ TDetectResult Ask(const std::string& method, const std::string& href, const TDet
   request.timeoutMs = options.timeoutMs;
   request.abort = abort;
   request.caFile = options.caFile;
+  request.dohUrl = options.dohUrl;
   // Only the head matters: the transfer stops at the first piece of a body.
   std::optional<TDetectResult> head;
   if (method != "HEAD") {

@@ -20,6 +20,7 @@ struct TDetectOptions {
   long connectTimeoutMs = kDetectTimeoutMs;
   long timeoutMs = kDetectTimeoutMs;  // the request as a whole
   std::string caFile;                 // trust anchors in place of the system's (tests)
+  std::string dohUrl;                 // a name server in place of the system's resolver (tests)
   // A HEAD answered 405 or 501 is asked again with GET and the GET's answer
   // counts: many servers refuse HEAD on pages that exist. Off for the window,
   // whose verdicts a person reviews; on where bookmarks are deleted unreviewed.

@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::LoopbackUrl;
+using test::NoNamesDohServer;
 using test::RawReplyServer;
 using test::ServerThread;
 using test::SilentListener;
@@ -173,6 +174,7 @@ TEST_F(DeadLinkScanTest, EachAnswerGivesItsVerdictTextAndTick) {
   RawReplyServer gone(RawStatus("404 Gone Fishing"));
   RawReplyServer busy(RawStatus("503 Come Back Later"));
   SilentListener silent;
+  NoNamesDohServer names(dir_.path());  // host not found, whatever the system's resolver says
   const struct {
     std::string href;
     const char* shown;
@@ -203,6 +205,8 @@ TEST_F(DeadLinkScanTest, EachAnswerGivesItsVerdictTextAndTick) {
   Open(XbelOf(body));
 
   auto scan = NewScan();
+  scan->Options.dohUrl = names.url();
+  scan->Options.caFile = names.caFile();
   ASSERT_EQ(scan->RowCount(), std::size(cases));
   for (std::size_t i = 0; i < scan->RowCount(); ++i) {
     EXPECT_EQ(scan->Row(i).status, LinkStatus::NotChecked);
@@ -219,6 +223,7 @@ TEST_F(DeadLinkScanTest, EachAnswerGivesItsVerdictTextAndTick) {
     EXPECT_EQ(scan->Row(i).ticked, cases[i].tickedOnArrival);
   }
   EXPECT_EQ(server.MethodsSeen(), std::set<std::string>{"HEAD HTTP/1.1"});
+  EXPECT_GT(names.queries(), 0);
 
   scan->AutoSelect();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
