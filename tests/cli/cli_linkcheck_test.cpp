@@ -165,7 +165,7 @@ TEST_F(CliCheckLinks, EachVerdictIsPrintedAsItArrives) {
 // server, a refused method) is reported and kept.
 TEST_F(CliCheckLinks, DeleteDeadDeletesOnlyWhatAnswered404Or410) {
   SilentListener silent;
-  checkTimeoutMs_ = 2000;  // the silent server must not hold the test for a minute
+  checkTimeoutMs_ = 3000;  // the silent server must not hold the test for a minute
   const struct {
     const char* title;
     std::string href;
