@@ -6,6 +6,7 @@
 #include <climits>
 #include <vector>
 
+#include "app/account_name.h"
 #include "common/atomic_file.h"
 #include "common/errors.h"
 #include "common/text.h"
@@ -24,11 +25,7 @@ std::string DefaultBrowserKind(std::string_view command) {
   return {};
 }
 
-bool IsValidAccountName(std::string_view name) {
-  for (const char c : name)
-    if (c == ' ' || c == '+' || c == '-' || c == '*' || c == '/') return false;
-  return true;
-}
+bool IsValidAccountName(std::string_view name) { return CheckAccountName(name) == AccountNameFault::kNone; }
 
 bool IsIntegerText(std::string_view text) { return ParseInteger(text).has_value(); }
 

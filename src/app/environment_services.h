@@ -50,7 +50,9 @@ class IEnvironmentServices {
 // "IE", "FF", "OP" or empty, from a browser command line.
 std::string DefaultBrowserKind(std::string_view command);
 
-// False when any character is a blank, "+", "-", "*" or "/".
+// True when the name passes the user name rule of app/account_name.h, which
+// refuses blanks, "+", "-", "*" and "/" as the wizard always did, and every other
+// character that could change the storage path the name becomes part of.
 bool IsValidAccountName(std::string_view name);
 
 bool IsIntegerText(std::string_view text);

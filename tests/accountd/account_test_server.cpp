@@ -142,6 +142,11 @@ std::vector<std::string> AccountTestServer::log_lines() {
   return log_;
 }
 
+void AccountTestServer::AddAccountDirectly(const std::string& user, const std::string& password) {
+  Account account{user, "old@example.org", HashDigest(Md5Hex(password), kTestIterations)};
+  if (store_->Add(account, kServerTime) != AddResult::kAdded) throw std::runtime_error("cannot add " + user);
+}
+
 MsgResult AccountTestServer::GetRaw(const std::string& target) {
   httplib::Client client("127.0.0.1", port_);
   client.set_url_encode(false);

@@ -62,6 +62,10 @@ class AccountTestServer {
   MsgResult Login(const std::string& user, const std::string& password);
   MsgResult Sign(const std::string& user, const std::string& password, const std::string& string_to_sign);
 
+  // An account written straight into the database, past the registration checks, as
+  // accounts registered under older rules are.
+  void AddAccountDirectly(const std::string& user, const std::string& password);
+
   std::filesystem::path database() const { return dir_ / "accounts.sqlite"; }
   void set_now(std::int64_t now) { now_ = now; }
   std::vector<std::string> log_lines();
