@@ -103,7 +103,9 @@ TEST(AccountdProcess, ServesOnAPickedPortAndStopsOnSigterm) {
   EXPECT_NE(log.find("user=\"pat\" register -> OK"), std::string::npos) << log;
   EXPECT_EQ(log.find(Md5Hex("pw")), std::string::npos) << log;
   EXPECT_EQ(log.find("process-secret"), std::string::npos) << log;
-  EXPECT_TRUE(std::filesystem::exists(dir / "accounts.sqlite"));
+  // The accounts file is the operator's alone, whatever the umask.
+  EXPECT_EQ(std::filesystem::status(dir / "accounts.sqlite").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(AccountdProcess, RefusesToStartWithoutItsFiles) {
