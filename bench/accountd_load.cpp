@@ -5,7 +5,8 @@
 //  - flood: 8 connections that each try to send 100 MB of header lines, then 8
 //    that announce and send a 100 MB body; prints what each was answered, how
 //    much it got to send, and the service's memory (VmHWM, VmRSS from /proc).
-// Usage: accountd_load [hold|flood] (both without an argument).
+// Usage: accountd_load [hold [IDLE]|flood] (both without an argument; IDLE
+// connections in place of 32).
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -117,8 +119,8 @@ class Service {
   int port_ = 0;
 };
 
-void Hold(Service& service) {
-  constexpr int kIdle = 32, kSlow = 8, kLogins = 20;
+void Hold(Service& service, int kIdle) {
+  constexpr int kSlow = 8, kLogins = 20;
   const auto start = Clock::now();
   std::vector<int> idle;
   for (int i = 0; i < kIdle; ++i) idle.push_back(Connect(service.port()));
@@ -247,7 +249,7 @@ int main(int argc, char** argv) {
   const std::string which = argc > 1 ? argv[1] : "";
   if (which == "hold" || which.empty()) {
     Service service;
-    Hold(service);
+    Hold(service, argc > 2 ? std::atoi(argv[2]) : 32);
   }
   if (which == "flood" || which.empty()) {
     Service service;
