@@ -113,11 +113,11 @@ std::string RequestDateText(TDateTime local, int utcOffsetMinutes) {
 }
 
 std::string RequestDateTextNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  const DateTimeFields f{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
-  return RequestDateText(EncodeDateTime(f), static_cast<int>(tm.tm_gmtoff / 60));
+  const IClock& clock = Clock();
+  const TDateTime local = clock.Now();
+  // Zone offsets are whole minutes; the two readings may lie a moment apart.
+  const int offsetMinutes = static_cast<int>(std::lround((local - clock.NowUtc()) * 1440));
+  return RequestDateText(local, offsetMinutes);
 }
 
 std::string StorageKey(std::string_view userName) { return std::string(userName) + ".xbel"; }

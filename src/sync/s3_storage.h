@@ -44,7 +44,9 @@ std::string PasswordDigest(std::string_view password);
 
 // "Tue, 9 Dec 2008 16:22:05 +0800": local time and its offset from UTC.
 std::string RequestDateText(TDateTime local, int utcOffsetMinutes);
-// The same for now, in the local zone with the offset in force (daylight saving included).
+// The same for now by the program's clock (Clock()), in the local zone with the offset in
+// force (daylight saving included). Each storage request takes it once, for its Date
+// header and its string to sign alike.
 std::string RequestDateTextNow();
 
 // The object key of a user: the name as entered, then ".xbel".
