@@ -1,10 +1,12 @@
 #pragma once
 // A fake account service and a fake S3 storage on 127.0.0.1, so that
-// TS3Storage runs for real over HTTP: the account service signs any request
-// with a made-up signature (or refuses, when told), the storage keeps PUT
-// bodies with their version header and serves them to HEAD and GET, with
-// ETags, and honours conditional uploads (or ignores them, when told). Another
-// computer's upload can be made to land just before or just after one of ours.
+// TS3Storage runs for real over HTTP: the account service signs the requests of
+// the account "alice" with password "secret" (the MD5 digest of the password must
+// arrive, so a password the program failed to unscramble is refused) with a
+// made-up signature, or refuses, when told; the storage keeps PUT bodies with
+// their version header and serves them to HEAD and GET, with ETags, and honours
+// conditional uploads (or ignores them, when told). Another computer's upload
+// can be made to land just before or just after one of ours.
 
 #include <httplib.h>
 
@@ -31,11 +33,15 @@ enum class Intervention { BeforeUpload, AfterUpload };
 class FakeS3Server {
  public:
   FakeS3Server() {
-    account_.Get("/bmkuserlogin.php", [this](const httplib::Request&, httplib::Response& res) {
+    account_.Get("/bmkuserlogin.php", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       ++signings_;
-      const std::string result = refuseSigning_.empty() ? "OK" : "FALSE";
-      const std::string desc = refuseSigning_.empty() ? "c2ln%2Bsig%3D" : refuseSigning_;
+      // The digest as the account service gets it: 32 hexadecimal digits of MD5("secret").
+      const bool known = req.get_param_value("UserName") == "alice" &&
+                         req.get_param_value("Password") == "5ebe2294ecd0e0f08eab7690d2a6ee69";
+      const std::string refusal = known ? refuseSigning_ : "User name or password is wrong.";
+      const std::string result = refusal.empty() ? "OK" : "FALSE";
+      const std::string desc = refusal.empty() ? "c2ln%2Bsig%3D" : refusal;
       res.set_content("<?xml version=\"1.0\" encoding=\"utf-8\"?><Msg><Result>" + result + "</Result><Desc>" + desc +
                           "</Desc></Msg>",
                       "text/xml");
