@@ -30,7 +30,7 @@ std::string NameFrom(std::string_view data) {
   std::string name(data.substr(0, std::min<std::size_t>(data.size(), 40)));
   for (char& c : name)
     if (c == '/' || c == '\0') c = '_';
-  if (name.empty() || name == "." || name == "..") name = "x";
+  if (name.empty() || name == "." || name == "..") return "x.url";
   return name + ".url";
 }
 

@@ -3,6 +3,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "app/account_name.h"
+
 namespace tessellink::accountd {
 
 namespace {
@@ -13,14 +15,6 @@ bool HasControlCharacter(std::string_view text) {
     if (byte < 0x20 || byte == 0x7F) return true;
   }
   return false;
-}
-
-size_t CodePointCount(std::string_view text) {
-  size_t count = 0;
-  for (char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  }
-  return count;
 }
 
 }  // namespace
@@ -38,18 +32,12 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 std::optional<std::string> CheckNewUserName(std::string_view name) {
-  if (name.empty()) return "User name can't be empty.";
-  if (name.find_first_of(" +-*/") != std::string_view::npos) {
-    return "Illegal character found in User name, please do not use space,+,-,*,/ in text";
-  }
-  if (!IsValidUtf8(name) || HasControlCharacter(name)) {
-    return "User name holds characters that are not allowed.";
-  }
-  if (CodePointCount(name) > kMaxUserNameCharacters) {
-    return "User name is too long (at most " + std::to_string(kMaxUserNameCharacters) + " characters).";
-  }
-  return std::nullopt;
+  const AccountNameFault fault = CheckAccountName(name);
+  if (fault == AccountNameFault::kNone) return std::nullopt;
+  return std::string(AccountNameMessage(fault));
 }
+
+bool IsUsableUserName(std::string_view name) { return CheckAccountName(name) == AccountNameFault::kNone; }
 
 std::optional<std::string> CheckEmail(std::string_view email) {
   if (email.empty()) return "EMail can not be empty.";

@@ -7,14 +7,16 @@
 
 namespace tessellink::accountd {
 
-inline constexpr size_t kMaxUserNameCharacters = 64;
 inline constexpr size_t kMaxEmailBytes = 254;
 
-// The message that refuses a new user name, or nothing when it is acceptable. The
-// program's wizard refuses blanks and "+", "-", "*", "/"; the service refuses them
-// too, and also control characters, text that is not UTF-8 and overlong names,
-// since the name becomes the storage object's key.
+// The message that refuses a new user name, or nothing when it is acceptable: the
+// program's own rule (app/account_name.h), since the name becomes the storage
+// object's key and the program checks it before sending.
 std::optional<std::string> CheckNewUserName(std::string_view name);
+
+// True when the name may log in and have requests signed. Names registered under
+// older, looser rules may not: their storage path could be another user's.
+bool IsUsableUserName(std::string_view name);
 
 std::optional<std::string> CheckEmail(std::string_view email);
 

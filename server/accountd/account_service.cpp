@@ -58,6 +58,7 @@ Outcome AccountService::Login(const QueryValues& query) {
   }
   return Guarded(std::move(outcome), [&]() -> Reply {
     std::string user = ValueOf(query, "UserName");
+    if (!user.empty() && !IsUsableUserName(user)) return Failure(std::string(kNameNotAllowed));
     if (!Authenticate(user, ValueOf(query, "Password"))) return Failure(std::string(kWrongLogin));
     if (auth == query.end()) return Success("Login success.");
     switch (CheckStringToSign(auth->second, user, Now())) {
@@ -94,6 +95,7 @@ Outcome AccountService::ChangePassword(const QueryValues& query) {
   outcome.action = "change password";
   return Guarded(std::move(outcome), [&]() -> Reply {
     std::string user = ValueOf(query, "UserName");
+    if (!user.empty() && !IsUsableUserName(user)) return Failure(std::string(kNameNotAllowed));
     if (!Authenticate(user, ValueOf(query, "OldPassword"))) return Failure(std::string(kWrongLogin));
     std::string digest = ValueOf(query, "NewPassword");
     if (!IsDigestText(digest)) return Failure(std::string(kBadDigest));

@@ -22,6 +22,10 @@ inline constexpr std::string_view kBadDigest = "Password digest must be 32 hexad
 inline constexpr std::string_view kSignNotAllowed = "Not allowed to sign this request.";
 inline constexpr std::string_view kSignMalformed = "The request to sign is malformed.";
 inline constexpr std::string_view kDateOff = "Request date is too far from the server time.";
+// For names registered before the name rule (see app/account_name.h) that it now refuses.
+inline constexpr std::string_view kNameNotAllowed =
+    "This user name cannot be used for synchronisation: user names may only contain the letters A-Z and a-z, "
+    "the digits 0-9, \".\" and \"_\". Please register a new account.";
 inline constexpr std::string_view kServiceFailed = "The account service failed, please try again later.";
 inline constexpr std::string_view kForgotPassword =
     "Passwords are stored in a form nobody can read back. Please contact the operator of this service to "

@@ -1,6 +1,8 @@
 #include "accountd/account_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "accountd/account_rules.h"
 
@@ -60,6 +62,11 @@ class Statement {
 }  // namespace
 
 AccountStore::AccountStore(const std::filesystem::path& file) {
+  // The file holds every password hash: created for the operator alone, whatever the
+  // umask. SQLite takes an empty file as an empty database and gives its journal
+  // the same mode. An existing file keeps the mode it has.
+  int created = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (created >= 0) close(created);
   int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                            nullptr);
   if (rc != SQLITE_OK) {

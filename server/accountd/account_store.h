@@ -30,7 +30,7 @@ enum class AddResult { kAdded, kNameTaken };
 
 class AccountStore {
  public:
-  // Opens the file, creating it and the schema when missing. Throws AccountStoreError
+  // Opens the file, creating it (mode 0600) and the schema when missing. Throws AccountStoreError
   // when the file is not a database this service can use.
   explicit AccountStore(const std::filesystem::path& file);
   ~AccountStore();

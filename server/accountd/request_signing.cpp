@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "accountd/account_rules.h"
+
 namespace tessellink::accountd {
 
 namespace {
@@ -172,7 +174,8 @@ SignCheck CheckStringToSign(std::string_view text, std::string_view user, std::i
   auto date = ParseRequestDate(parts->date);
   if (!date) return SignCheck::kMalformed;
   if (parts->method != "GET" && parts->method != "PUT" && parts->method != "HEAD") return SignCheck::kNotAllowed;
-  if (parts->resource != ResourceOf(user)) return SignCheck::kNotAllowed;
+  // Only a resource the service builds itself from a name that cannot reach past its own object.
+  if (!IsUsableUserName(user) || parts->resource != ResourceOf(user)) return SignCheck::kNotAllowed;
   std::int64_t skew = *date > now ? *date - now : now - *date;
   if (skew > kMaxClockSkewSeconds) return SignCheck::kDateOff;
   return SignCheck::kAllowed;

@@ -29,12 +29,14 @@ std::optional<StringToSign> ParseStringToSign(std::string_view text);
 // numeric zone; the day name must match the date. Nothing for any other text.
 std::optional<std::int64_t> ParseRequestDate(std::string_view text);
 
-// The resource a user may have signed: "/corvane_bmk/<user>.xbel".
+// The resource a user may have signed: "/corvane_bmk/<user>.xbel", for a name that
+// IsUsableUserName accepts.
 std::string ResourceOf(std::string_view user);
 
 enum class SignCheck { kAllowed, kMalformed, kNotAllowed, kDateOff };
 
-// Whether `user` may have `text` signed at the time `now` (Unix seconds).
+// Whether `user` may have `text` signed at the time `now` (Unix seconds): never for a
+// name the name rule refuses, and only for the resource built from the name.
 SignCheck CheckStringToSign(std::string_view text, std::string_view user, std::int64_t now);
 
 // Base64 of HMAC-SHA1(key, text), as S3 expects in the Authorization header.

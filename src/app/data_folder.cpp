@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -48,6 +49,11 @@ bool IsWritableFolder(const fs::path& folder) {
   return !folder.empty() && fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
+namespace {
+constexpr const char* kSuppliedBookmarkFile = "default.xbel";
+constexpr const char* kSuppliedRecordFile = "FileInfo.xml";
+}  // namespace
+
 void PrepareUserDataFolder(const fs::path& executableFolder, const std::vector<std::string>& suppliedFiles,
                            const fs::path& userFolder) {
   if (userFolder.empty()) throw AppError("No folder for the program's files: the home folder is unknown");
@@ -55,12 +61,18 @@ void PrepareUserDataFolder(const fs::path& executableFolder, const std::vector<s
   fs::create_directories(userFolder, ec);
   if (ec || !fs::is_directory(userFolder, ec))
     throw AppError("Cannot create the folder \"" + userFolder.string() + "\"");
+  // Decided before anything is copied, whatever the order of the names.
+  const bool bookmarkFileComes =
+      std::find(suppliedFiles.begin(), suppliedFiles.end(), kSuppliedBookmarkFile) != suppliedFiles.end() &&
+      fs::is_regular_file(executableFolder / kSuppliedBookmarkFile, ec) &&
+      !fs::exists(fs::symlink_status(userFolder / kSuppliedBookmarkFile, ec));
   for (const std::string& name : suppliedFiles) {
     if (name.empty() || fs::path(name).has_parent_path()) continue;
     const fs::path source = executableFolder / name;
     const fs::path target = userFolder / name;
     if (!fs::is_regular_file(source, ec)) continue;
     if (fs::exists(fs::symlink_status(target, ec))) continue;  // the user's own copy wins
+    if (name == kSuppliedRecordFile && !bookmarkFileComes) continue;
     try {
       WriteFileAtomically(target, ReadFileBytes(source));
     } catch (const AppError& e) {

@@ -28,7 +28,10 @@ bool IsWritableFolder(const std::filesystem::path& folder);
 
 // Creates `userFolder` when missing and copies into it each of `suppliedFiles`
 // (plain names) that is a regular file in `executableFolder` and that the user
-// folder lacks. A file already in the user folder is never replaced.
+// folder lacks. A file already in the user folder is never replaced. The
+// synchronisation record describes the default bookmark file, so it comes only
+// together with that file: beside a bookmark file of the user's own, a
+// supplied record would let the first download replace it unasked.
 // Throws AppError when the folder cannot be made or a copy fails.
 void PrepareUserDataFolder(const std::filesystem::path& executableFolder,
                            const std::vector<std::string>& suppliedFiles,
@@ -44,7 +47,8 @@ std::filesystem::path ChooseDataFolder(const std::filesystem::path& executableFo
 // The files the program ships beside its executables, copied into a per-user
 // data folder that lacks them.
 inline const std::vector<std::string> kSuppliedDataFiles = {
-    "AppSetting.xml", "default.xbel", "bookmark.ini", "export.ini", "firefoxheader.txt", "tagcloudheader.htm"};
+    "AppSetting.xml", "default.xbel", "FileInfo.xml", "bookmark.ini", "export.ini", "firefoxheader.txt",
+    "tagcloudheader.htm"};
 
 // The data folder of the running program: ChooseDataFolder on its own folder
 // with the supplied files; the per-user folder when its own path is unknown.

@@ -6,6 +6,7 @@
 #include <climits>
 #include <vector>
 
+#include "app/account_name.h"
 #include "common/atomic_file.h"
 #include "common/errors.h"
 #include "common/text.h"
@@ -24,25 +25,22 @@ std::string DefaultBrowserKind(std::string_view command) {
   return {};
 }
 
-bool IsValidAccountName(std::string_view name) {
-  for (const char c : name)
-    if (c == ' ' || c == '+' || c == '-' || c == '*' || c == '/') return false;
-  return true;
-}
+bool IsValidAccountName(std::string_view name) { return CheckAccountName(name) == AccountNameFault::kNone; }
 
 bool IsIntegerText(std::string_view text) { return ParseInteger(text).has_value(); }
 
-void ExtractToFile(const std::string* compressed, const std::filesystem::path& file, std::size_t maxBytes) {
-  if (compressed == nullptr) return;
-  static const char* const kError = "Extract file error";
+namespace {
+constexpr const char* kExtractError = "Extract file error";
+}  // namespace
 
+std::string InflateBytes(std::string_view compressed, std::size_t maxBytes) {
   z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw AppError(kError);
+  if (inflateInit(&zs) != Z_OK) throw AppError(kExtractError);
   std::string out;
   bool ok = false;
   try {
-    const auto* next = reinterpret_cast<const Bytef*>(compressed->data());
-    std::size_t left = compressed->size();
+    const auto* next = reinterpret_cast<const Bytef*>(compressed.data());
+    std::size_t left = compressed.size();
     std::vector<unsigned char> piece(64 * 1024);
     for (;;) {
       if (zs.avail_in == 0 && left > 0) {
@@ -67,14 +65,20 @@ void ExtractToFile(const std::string* compressed, const std::filesystem::path& f
     }
   } catch (...) {
     inflateEnd(&zs);
-    throw AppError(kError);
+    throw AppError(kExtractError);
   }
   inflateEnd(&zs);
-  if (!ok) throw AppError(kError);
+  if (!ok) throw AppError(kExtractError);
+  return out;
+}
+
+void ExtractToFile(const std::string* compressed, const std::filesystem::path& file, std::size_t maxBytes) {
+  if (compressed == nullptr) return;
+  const std::string out = InflateBytes(*compressed, maxBytes);
   try {
     WriteFileAtomically(file, out);
   } catch (const std::exception&) {
-    throw AppError(kError);
+    throw AppError(kExtractError);
   }
 }
 

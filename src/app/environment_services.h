@@ -50,12 +50,18 @@ class IEnvironmentServices {
 // "IE", "FF", "OP" or empty, from a browser command line.
 std::string DefaultBrowserKind(std::string_view command);
 
-// False when any character is a blank, "+", "-", "*" or "/".
+// True when the name passes the user name rule of app/account_name.h, which
+// refuses blanks, "+", "-", "*" and "/" as the wizard always did, and every other
+// character that could change the storage path the name becomes part of.
 bool IsValidAccountName(std::string_view name);
 
 bool IsIntegerText(std::string_view text);
 
 inline constexpr std::size_t kDefaultExtractLimit = std::size_t{512} * 1024 * 1024;
+
+// Inflates a zlib stream (RFC 1950). Throws AppError("Extract file error") on
+// corrupt or truncated data and on output above `maxBytes`.
+std::string InflateBytes(std::string_view compressed, std::size_t maxBytes = kDefaultExtractLimit);
 
 // Inflates a zlib stream (RFC 1950) and writes the result to `file`, replacing
 // it. Nothing happens without a stream. Throws AppError("Extract file error")

@@ -1,6 +1,6 @@
 #include "cli/cli_account.h"
 
-#include "app/environment_services.h"
+#include "app/account_name.h"
 #include "cli/cli_text.h"
 #include "common/errors.h"
 #include "common/text.h"
@@ -23,13 +23,18 @@ TS3Storage StorageFor(Session& s) {
   throw AppError(desc.empty() ? fallback : desc);
 }
 
+// A name the account service would refuse is refused here, before anything is sent.
+void CheckUserName(std::string_view user) {
+  const AccountNameFault fault = CheckAccountName(user);
+  if (fault != AccountNameFault::kNone) throw AppError(std::string(AccountNameMessage(fault)));
+}
+
 void Register(Session& s, std::string& text) {
   const std::string& user = s.Args().operands[1];
   const std::string& email = s.Args().operands[2];
   // The wizard's checks, in its order and with its texts.
   if (user.empty()) throw AppError("User name can't be empty");
-  if (!IsValidAccountName(user))
-    throw AppError("Illegal character found in User name, please do not use space,+,-,*,/ in text");
+  CheckUserName(user);
   const std::string password = s.ReadPassword("Password: ");
   if (password.empty()) throw AppError("Password can not be empty.");
   if (email.empty()) throw AppError("EMail can not be empty.");
@@ -49,6 +54,7 @@ void Register(Session& s, std::string& text) {
 void Login(Session& s, std::string& text) {
   const std::string& user = s.Args().operands[1];
   if (user.empty()) throw AppError("User name can not be empty");
+  CheckUserName(user);
   const std::string password = s.ReadPassword("Password: ");
   if (password.empty()) throw AppError("Password can not be empty.");
 
@@ -64,6 +70,7 @@ void Login(Session& s, std::string& text) {
 void ChangePassword(Session& s, std::string& text) {
   const std::string user = s.Settings().Tesselsync().Username();
   if (user.empty()) throw AppError("Please input user name");
+  CheckUserName(user);  // stored by an older version
   const std::string oldPassword = s.ReadPassword("Old Password: ");
   const std::string newPassword = s.ReadPassword("New Password: ");
   if (s.ReadPassword("Confirm Password: ") != newPassword)

@@ -430,7 +430,7 @@ std::string CliUsage() {
   text += row("", "else default.xbel in the data folder)");
   text += row("--json", "print one JSON document instead of text");
   text += row("--on-conflict CHOICE", "sync: when both sides changed, download, upload or merge");
-  text += row("--delete-dead", "check-links: delete the bookmarks found dead and save");
+  text += row("--delete-dead", "check-links: delete the bookmarks answered 404 or 410 and save");
   text += row("--private", "share: share as private bookmarks");
   text += "\nImport formats: ie (a favorites folder of .url files), html (a browser's bookmark\n"
           "HTML export), places (Firefox's places.sqlite), opera (an Opera hotlist .adr),\n"
@@ -472,7 +472,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   std::string text;
   try {
-    Session session(inv, context, err);
+    Session session(inv, context, out, err);
     command->run(session, text);
   } catch (const std::bad_alloc&) {
     err << kProgram << ": out of memory\n";

@@ -27,6 +27,8 @@ struct CliContext {
   std::function<std::string(std::string_view prompt)> ReadPassword;
   // Trust anchors for HTTPS in place of the system's store (tests); empty: the system's.
   std::string CaFile;
+  // Time-out of each link check in milliseconds; 0: the checker's own (tests).
+  long LinkCheckTimeoutMs = 0;
 };
 
 // `args` are the arguments after the program name. Results go to `out`,

@@ -1,6 +1,7 @@
 #include "cli/cli_progress.h"
 
 #include <ostream>
+#include <string>
 
 namespace tessellink {
 
@@ -24,14 +25,22 @@ void TerminalProgress::Show(int64_t done, int64_t total) {
   Draw(done_ >= total_);
 }
 
+void TerminalProgress::Clear() {
+  if (!drawn_) return;
+  err_ << "\r" << std::string(width_, ' ') << "\r" << std::flush;
+  drawn_ = false;
+}
+
 void TerminalProgress::Draw(bool force) {
   const auto now = std::chrono::steady_clock::now();
-  if (!force && now - last_ < std::chrono::milliseconds(100)) return;
+  if (drawn_ && !force && now - last_ < std::chrono::milliseconds(100)) return;
   last_ = now;
   drawn_ = true;
-  err_ << "\r" << label_ << ": " << done_;
-  if (total_ > 0) err_ << "/" << total_ << " (" << (done_ >= total_ ? 100 : done_ * 100 / total_) << "%)";
-  err_ << std::flush;
+  std::string line = label_ + ": " + std::to_string(done_);
+  if (total_ > 0)
+    line += "/" + std::to_string(total_) + " (" + std::to_string(done_ >= total_ ? 100 : done_ * 100 / total_) + "%)";
+  width_ = line.size();
+  err_ << "\r" << line << std::flush;
 }
 
 std::unique_ptr<TerminalProgress> ProgressFor(Session& s, const char* label) {

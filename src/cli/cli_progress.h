@@ -21,6 +21,8 @@ class TerminalProgress : public IProgress {
   void Advance(int64_t steps) override;
   // For work that counts by itself: shows `done` of `total`.
   void Show(int64_t done, int64_t total);
+  // Wipes the line so that other output may take its place; the next step draws it again.
+  void Clear();
 
  private:
   void Draw(bool force);
@@ -29,6 +31,7 @@ class TerminalProgress : public IProgress {
   std::string label_;
   int64_t total_ = 0, done_ = 0;
   bool drawn_ = false;
+  std::size_t width_ = 0;  // of the line last drawn
   std::chrono::steady_clock::time_point last_{};
 };
 

@@ -32,7 +32,7 @@ struct Invocation {
   std::vector<std::string> operands;
   std::optional<std::string> fieldsText;  // --fields, read by the command it applies to
   std::optional<std::string> onConflict;  // sync: download, upload or merge
-  bool deleteDead = false;                // check-links: delete the auto-selected bookmarks
+  bool deleteDead = false;                // check-links: delete the bookmarks answered 404 or 410
   bool privateShare = false;              // share: mark the posts private
   // Search only.
   uint8_t fields = sfAll;
@@ -48,14 +48,18 @@ std::string Quoted(std::string_view text);
 // when a command needs it.
 class Session {
  public:
-  Session(const Invocation& inv, const CliContext& context, std::ostream& err)
-      : inv_(inv), context_(context), err_(err) {}
+  Session(const Invocation& inv, const CliContext& context, std::ostream& out, std::ostream& err)
+      : inv_(inv), context_(context), out_(out), err_(err) {}
 
   const Invocation& Args() const { return inv_; }
+  // For results a long command prints as they come (it flushes them itself);
+  // the text the command returns follows them.
+  std::ostream& Out() { return out_; }
   std::ostream& Err() { return err_; }
   bool ErrIsTerminal() const { return context_.StderrIsTerminal; }
   std::string ReadPassword(std::string_view prompt) const;
   const std::string& CaFile() const { return context_.CaFile; }
+  long LinkCheckTimeoutMs() const { return context_.LinkCheckTimeoutMs; }
 
   const std::filesystem::path& DataFolder();
   // A missing settings file means the defaults, as at start-up; a broken one is
@@ -68,6 +72,7 @@ class Session {
  private:
   const Invocation& inv_;
   const CliContext& context_;
+  std::ostream& out_;
   std::ostream& err_;
   std::optional<std::filesystem::path> dataFolder_;
   std::optional<TXMLAppSettingType> settings_;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/errors.h"
+#include "common/file_paths.h"
 #include "store/xbel_builder.h"
 #include "sync/sync_controller.h"
 #include "sync/sync_record.h"
@@ -132,8 +133,8 @@ void NoteLocalChange(Session& s, const fs::path& file) {
   } catch (const AppError&) {
     return;  // no data folder or settings: no default file to keep in step
   }
-  if (fs::absolute(file).lexically_normal() != defaultFile) return;
-  TXMLFileInfoType record = LoadFileInfo(s.DataFolder() / kFileInfoFileName);
+  if (!SameFilePath(file, defaultFile)) return;
+  TXMLFileInfoType record = LoadFileInfo(s.DataFolder() / kFileInfoFileName, defaultFile);
   MarkLocalChange(record, file, file);
 }
 

@@ -82,6 +82,9 @@ constexpr NamedReference kNamedReferences[] = {
     {"ugrave", 0xF9},  {"uml", 0xA8},    {"uuml", 0xFC},    {"yacute", 0xFD},  {"yen", 0xA5},
     {"yuml", 0xFF},    {"zwj", 0x200D},  {"zwnj", 0x200C},
 };
+static_assert(std::is_sorted(std::begin(kNamedReferences), std::end(kNamedReferences),
+                             [](const NamedReference& a, const NamedReference& b) { return a.name < b.name; }),
+              "the binary search needs the names in byte order");
 
 // Browsers read these numeric references as the Windows-1252 characters that
 // old pages meant by them; the five unassigned ones stay as written.

@@ -64,6 +64,7 @@ void TDeadLinkScan::Start() {
 void TDeadLinkScan::StartCheck(std::size_t index) {
   const std::shared_ptr<TScanRow>& row = rows_[index];
   row->status = LinkStatus::Waiting;
+  row->code = 0;
   auto thread = TDetectThread::Create(std::string(row->record.Link()), Options, dispatcher_);
   std::weak_ptr<TDeadLinkScan*> self = self_;
   thread->OnTerminate = [self](TDetectThread& done) {
@@ -97,8 +98,10 @@ void TDeadLinkScan::OnCheckDone(TDetectThread& thread) {
   if (row) {
     const int code = thread.Code();
     row->status = VerdictOf(code);
+    row->code = code;
     if (TicksOnArrival(code)) row->ticked = true;
     row->detail = DetailOf(code, thread.Reason());
+    if (OnVerdict) OnVerdict(*row);
   }
   if (rowCursor_ + 1 < static_cast<int>(rows_.size())) {
     ++rowCursor_;
@@ -147,6 +150,11 @@ void TDeadLinkScan::Ok() {
 
 void TDeadLinkScan::AutoSelect() {
   for (auto& row : rows_) row->ticked = IsBadLink(row->status);
+  Changed();
+}
+
+void TDeadLinkScan::SelectDead() {
+  for (auto& row : rows_) row->ticked = IsDeadForSure(row->code);
   Changed();
 }
 

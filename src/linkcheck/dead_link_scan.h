@@ -30,6 +30,7 @@ inline constexpr int ParallelChecks = 5;
 struct TScanRow {
   TBmkRec record;  // a copy of the bookmark's record
   LinkStatus status = LinkStatus::NotChecked;
+  int code = 0;  // the result code of the last finished check
   std::string detail;
   bool ticked = false;
   std::string path;  // FolderPathOf the bookmark
@@ -58,6 +59,8 @@ class TDeadLinkScan {
   std::function<void()> OnModified;
   // Rows, state or progress changed: repaint.
   std::function<void()> OnChanged;
+  // One row has just got its verdict (before OnChanged).
+  std::function<void(const TScanRow& row)> OnVerdict;
 
   // The scan button: Start while the caption is "Start Scan", Stop otherwise.
   void ScanClick();
@@ -66,6 +69,9 @@ class TDeadLinkScan {
   void Stop();
   // Auto Select: ticks the bad rows and clears every other tick.
   void AutoSelect();
+  // Ticks only the rows whose last answer was IsDeadForSure and clears every
+  // other tick: the choice for a deletion nobody reviews.
+  void SelectDead();
   void SetTicked(std::size_t row, bool ticked);
   // Removes the ticked bookmarks from the document, their rows and their
   // records, then calls OnModified. Returns how many were removed.

@@ -20,6 +20,11 @@ struct TDetectOptions {
   long connectTimeoutMs = kDetectTimeoutMs;
   long timeoutMs = kDetectTimeoutMs;  // the request as a whole
   std::string caFile;                 // trust anchors in place of the system's (tests)
+  std::string dohUrl;                 // a name server in place of the system's resolver (tests)
+  // A HEAD answered 405 or 501 is asked again with GET and the GET's answer
+  // counts: many servers refuse HEAD on pages that exist. Off for the window,
+  // whose verdicts a person reviews; on where bookmarks are deleted unreviewed.
+  bool getWhenHeadRefused = false;
 };
 
 struct TDetectResult {
@@ -28,8 +33,9 @@ struct TDetectResult {
 };
 
 // Sends "HEAD" to `href` over HTTP/1.1 without a proxy and without following
-// redirections. No answer gives 500 with an empty reason; an address the
-// client refuses to send, or any error raised, gives kCheckRaisedCode.
+// redirections (then GET, see TDetectOptions). No answer gives 500 with an
+// empty reason; an address the client refuses to send, or any error raised,
+// gives kCheckRaisedCode.
 TDetectResult DetectLink(const std::string& href, const TDetectOptions& options,
                          const std::atomic<bool>* abort = nullptr);
 

@@ -45,6 +45,8 @@ bool IsBadLink(LinkStatus status) {
   return status == LinkStatus::Error || status == LinkStatus::PossibleError || status == LinkStatus::UnknownError;
 }
 
+bool IsDeadForSure(int code) { return code == 404 || code == 410; }
+
 std::string_view LinkStatusName(LinkStatus status) {
   switch (status) {
     case LinkStatus::NotChecked: return "NotChecked";

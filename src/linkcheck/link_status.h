@@ -32,6 +32,10 @@ std::string DetailOf(int code, std::string_view reason);
 std::string StatusText(LinkStatus status, std::string_view detail);
 // What Auto Select ticks: Error, PossibleError and UnknownError.
 bool IsBadLink(LinkStatus status);
+// 404 and 410: the server itself says the page is not there. Every other bad
+// answer (no answer, time-outs, server errors, refusals of the method, codes
+// outside the ranges) may pass, so nothing is deleted on it unreviewed.
+bool IsDeadForSure(int code);
 // "NotChecked", "Ok", ... for machine-readable output.
 std::string_view LinkStatusName(LinkStatus status);
 

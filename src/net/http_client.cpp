@@ -395,6 +395,7 @@ THttpReply THttpClient::Execute(const THttpRequest& request) const {
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!request.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, request.caFile.c_str());
+  if (!request.dohUrl.empty()) curl_easy_setopt(h, CURLOPT_DOH_URL, request.dohUrl.c_str());
   if (request.connectTimeoutMs > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
   if (request.timeoutMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.timeoutMs);
   if (request.idleTimeoutMs > 0) {

@@ -87,6 +87,10 @@ struct THttpRequest {
   // Trust anchors (PEM) used in place of the system's store; certificates and
   // host names are verified either way.
   std::string caFile;
+  // Names are resolved over DNS over HTTPS at this address (its certificate
+  // checked against caFile too) in place of the system's resolver; empty: the
+  // system's.
+  std::string dohUrl;
 };
 
 enum class THttpFailure {

@@ -45,6 +45,25 @@ std::string JoinCrLf(const std::vector<std::string>& lines) {
   return out;
 }
 
+std::string Md5Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
+
+std::string_view Unquoted(std::string_view etag) {
+  etag = Trim(etag);
+  if (etag.size() >= 2 && etag.front() == '"' && etag.back() == '"') etag = etag.substr(1, etag.size() - 2);
+  return etag;
+}
+
 std::string NotAnInteger(std::string_view text) {
   return "'" + std::string(text) + "' is not a valid integer value";
 }
@@ -69,17 +88,12 @@ TXMLMsgType ReadReply(std::string_view body) {
   return reply;
 }
 
-std::string PasswordDigest(std::string_view password) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(password.data(), password.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
-  static const char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 15];
-  }
-  return out;
+std::string PasswordDigest(std::string_view password) { return Md5Hex(password); }
+
+bool SameETag(std::string_view a, std::string_view b) {
+  const std::string_view x = Unquoted(a);
+  const std::string_view y = Unquoted(b);
+  return !x.empty() && AsciiLowerCase(x) == AsciiLowerCase(y);
 }
 
 std::string RequestDateText(TDateTime local, int utcOffsetMinutes) {
@@ -99,11 +113,11 @@ std::string RequestDateText(TDateTime local, int utcOffsetMinutes) {
 }
 
 std::string RequestDateTextNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  const DateTimeFields f{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
-  return RequestDateText(EncodeDateTime(f), static_cast<int>(tm.tm_gmtoff / 60));
+  const IClock& clock = Clock();
+  const TDateTime local = clock.Now();
+  // Zone offsets are whole minutes; the two readings may lie a moment apart.
+  const int offsetMinutes = static_cast<int>(std::lround((local - clock.NowUtc()) * 1440));
+  return RequestDateText(local, offsetMinutes);
 }
 
 std::string StorageKey(std::string_view userName) { return std::string(userName) + ".xbel"; }
@@ -125,6 +139,11 @@ TS3Storage::TS3Storage(TStorageEndpoint endpoint) : endpoint_(std::move(endpoint
 }
 
 void TS3Storage::SetUseSsl(bool useSsl) { scheme_ = useSsl ? "https://" : "http://"; }
+
+void TS3Storage::SetUploadCondition(TUploadCondition condition, std::string etag) {
+  condition_ = condition;
+  conditionETag_ = std::move(etag);
+}
 
 THttpRequest TS3Storage::NewRequest(std::string method, std::string url) const {
   THttpRequest request;
@@ -212,16 +231,31 @@ bool TS3Storage::PutObject(std::string_view bucket, std::string_view key, bool o
     Errors.push_back(kAuthenticationFailed);
     return false;
   }
+  ETag.clear();
   THttpRequest request = NewRequest("PUT", StorageUrl(resource));
   request.headers = {"Content-Type: " + contentType, "Date: " + date, authorization};
   if (!version_.empty()) request.headers.push_back("X-Amz-Meta-Version:" + version_);
+  // Conditions are not part of the string to sign.
+  const bool conditional = condition_ == TUploadCondition::ObjectMissing ||
+                           (condition_ == TUploadCondition::ObjectMatches && !conditionETag_.empty());
+  if (condition_ == TUploadCondition::ObjectMissing) request.headers.push_back("If-None-Match: *");
+  if (conditional && condition_ == TUploadCondition::ObjectMatches)
+    request.headers.push_back("If-Match: " + conditionETag_);
   request.body = std::string(data);
+  ConditionFailed = false;
   const THttpReply reply = THttpClient().Execute(request);
   // Only the storage's own 2xx says the object was stored; bytes sent prove nothing.
   if (reply.Answered() && reply.statusCode >= 200 && reply.statusCode < 300) {
+    // A single-part upload's ETag is the MD5 of its body where the storage sends none.
+    ETag = HeaderValue(reply, "ETag").value_or("\"" + Md5Hex(data) + "\"");
     Errors.clear();
     return true;
   }
+  // 412: the condition did not hold; 409: S3 saw another conditional upload
+  // of the object at the same moment; 404: the object to match is gone.
+  ConditionFailed = conditional && reply.Answered() &&
+                    (reply.statusCode == 412 || reply.statusCode == 409 ||
+                     (reply.statusCode == 404 && condition_ == TUploadCondition::ObjectMatches));
   RecordRefusal(reply, reply.body, "Upload Error, return code is:");
   return false;
 }
@@ -244,6 +278,7 @@ bool TS3Storage::GetObject(std::string_view bucket, std::string_view key, const 
     Errors.push_back(kAuthenticationFailed);
     return false;
   }
+  ETag.clear();
   THttpRequest request = NewRequest("GET", StorageUrl(resource));
   request.headers = {"Date:" + date, "Expires:" + date, authorization};
   std::string errorBody;
@@ -254,6 +289,14 @@ bool TS3Storage::GetObject(std::string_view bucket, std::string_view key, const 
   };
   const THttpReply reply = THttpClient().Execute(request);
   if (DownloadAnswered(reply)) {
+    // The version of what was read, which may be newer than a header request saw before.
+    ETag = HeaderValue(reply, "ETag").value_or("");
+    if (const auto version = HeaderValue(reply, kVersionMetaHeader)) {
+      if (const auto value = ParseInteger(*version)) {
+        RemoteVersion = *value;
+        HasRemoteVersion = true;
+      }
+    }
     Errors.clear();
     return true;
   }
@@ -269,12 +312,14 @@ std::string TS3Storage::GetObjectInfo(std::string_view bucket, std::string_view 
     Errors.push_back(kAuthenticationFailed);
     return {};
   }
+  ETag.clear();
   THttpRequest request = NewRequest("HEAD", StorageUrl(resource));
   request.headers = {"Date:" + date, authorization};
   const THttpReply reply = THttpClient().Execute(request);
   std::string headerText;
   if (HeaderAnswered(reply)) {
     headerText = JoinCrLf(reply.headers);
+    ETag = HeaderValue(reply, "ETag").value_or("");
     Errors.clear();
   } else if (reply.statusCode == 404) {
     headerText = kFileMissing;

@@ -44,7 +44,9 @@ std::string PasswordDigest(std::string_view password);
 
 // "Tue, 9 Dec 2008 16:22:05 +0800": local time and its offset from UTC.
 std::string RequestDateText(TDateTime local, int utcOffsetMinutes);
-// The same for now, in the local zone with the offset in force (daylight saving included).
+// The same for now by the program's clock (Clock()), in the local zone with the offset in
+// force (daylight saving included). Each storage request takes it once, for its Date
+// header and its string to sign alike.
 std::string RequestDateTextNow();
 
 // The object key of a user: the name as entered, then ".xbel".
@@ -66,6 +68,18 @@ TStorageEndpoint StorageEndpointFromSettings(const TXMLAppSettingType& settings)
 
 using TStorageSink = std::function<bool(std::string_view chunk)>;  // false: stop
 
+// What an upload may replace. S3 refuses a conditional upload (412) when the
+// object is no longer missing, or no longer the one with the given ETag, so an
+// upload that raced another computer's fails instead of replacing it unseen.
+enum class TUploadCondition {
+  None,           // replace whatever is there
+  ObjectMissing,  // If-None-Match: *
+  ObjectMatches,  // If-Match: the ETag given
+};
+
+// Two ETags name the same object body (quotes and letter case aside).
+bool SameETag(std::string_view a, std::string_view b);
+
 class TS3Storage {
  public:
   TS3Storage();  // "http://", no version, default endpoint
@@ -80,20 +94,24 @@ class TS3Storage {
   void SetVersion(std::string_view version) { version_ = version; }
   const std::string& Version() const { return version_; }
   const std::string& AccessKeyId() const { return accessKeyId_; }
+  // Applies to every following upload; an empty ETag makes ObjectMatches unconditional.
+  void SetUploadCondition(TUploadCondition condition, std::string etag = {});
+  TUploadCondition UploadCondition() const { return condition_; }
 
   std::string UserName;
   std::string Password;  // in clear
 
   // Upload. `octetStream` picks "binary/octet-stream", else "text/html". True
-  // only when the storage answered 2xx.
+  // only when the storage answered 2xx; ETag is then the stored object's.
   bool PutObject(std::string_view bucket, std::string_view key, bool octetStream, std::string_view data);
-  // Download: on success the body is appended to `output`.
+  // Download: on success the body is appended to `output`, and ETag,
+  // RemoteVersion and HasRemoteVersion describe the object that was read.
   bool GetObject(std::string_view bucket, std::string_view key, std::string& output);
   // Download streamed to `sink` as it arrives. On a failure part of the body may
   // already have gone to the sink.
   bool GetObject(std::string_view bucket, std::string_view key, const TStorageSink& sink);
   // The object's header lines joined with CR LF; kFileMissing for 404; empty on
-  // failure. Scans them into RemoteVersion, HasRemoteVersion and ContentLength.
+  // failure. Scans them into RemoteVersion, HasRemoteVersion, ContentLength and ETag.
   std::string GetObjectInfo(std::string_view bucket, std::string_view key);
 
   // "Authorization: AWS <key id>:<signature>", or empty with the reason in Errors.
@@ -112,6 +130,8 @@ class TS3Storage {
   int32_t RemoteVersion = 0;
   bool HasRemoteVersion = false;
   int32_t ContentLength = 0;
+  std::string ETag;               // of the object the last request read or wrote; empty when not told
+  bool ConditionFailed = false;   // the last upload was refused because the object had changed
   THttpStatusCallback OnStatus;             // reasons as in http_client.h; runs on the requesting thread
   const std::atomic<bool>* Abort = nullptr;  // raised by another thread: the running request stops
 
@@ -126,6 +146,8 @@ class TS3Storage {
   std::string accessKeyId_ = kStorageAccessKeyId;
   std::string scheme_ = "http://";
   std::string version_;
+  TUploadCondition condition_ = TUploadCondition::None;
+  std::string conditionETag_;
 };
 
 }  // namespace tessellink

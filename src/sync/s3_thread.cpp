@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <future>
+#include <limits>
 #include <utility>
 
 #include "app/environment_services.h"
@@ -24,6 +25,7 @@ std::mutex& SyncLock() {
 }
 
 constexpr const char* kError = "Error";
+constexpr const char* kRaced = "Remote file was changed by another upload.";
 
 }  // namespace
 
@@ -157,10 +159,10 @@ void TS3Thread::RunCommand() {
       return;
     }
     case TS3Command::PutFile:
-      if (storage_->PutObject(bucket_, key_, octetStream_, data_)) {
+      if (Upload(data_)) {
         Finish(true, "Upload succeeded.");
       } else {
-        Finish(false, kError);
+        Finish(false, raced_ ? kRaced : kError);
       }
       return;
     case TS3Command::HeaderEx:
@@ -185,6 +187,11 @@ void TS3Thread::RunSync() {
     return;
   }
   data_ = std::move(body);
+  // The merge must replace exactly what it merged, and carry a version above it.
+  if (storage_->HasRemoteVersion && storage_->RemoteVersion >= NewVersion &&
+      storage_->RemoteVersion < std::numeric_limits<int32_t>::max())
+    NewVersion = storage_->RemoteVersion + 1;
+  storage_->SetUploadCondition(TUploadCondition::ObjectMatches, storage_->ETag);
   if (!MergeStep || DownloadedFile.empty()) {
     Finish(false, kError);
     return;
@@ -201,11 +208,36 @@ void TS3Thread::RunSync() {
     return;
   }
   storage_->SetVersion(std::to_string(NewVersion));
-  if (storage_->PutObject(bucket_, key_, octetStream_, compressed)) {
+  if (Upload(compressed)) {
     Finish(true, "Upload succeed.");
   } else {
-    Finish(false, "Upload failed.");
+    Finish(false, raced_ ? kRaced : "Upload failed.");
   }
+}
+
+bool TS3Thread::Upload(std::string_view data) {
+  if (!storage_->PutObject(bucket_, key_, octetStream_, data)) {
+    raced_ = storage_->ConditionFailed;
+    return false;
+  }
+  raced_ = UploadWasReplaced();
+  return !raced_;
+}
+
+// A storage that ignores upload conditions lets a racing upload through: read
+// the object's headers back, and another ETag (or, without ETags, another
+// version) means another computer's upload replaced this one. A check that
+// gets no answer leaves the upload standing, as the storage acknowledged it.
+bool TS3Thread::UploadWasReplaced() {
+  TS3Storage check = *storage_;
+  check.SetVersion("");  // a header request signs no version
+  check.Errors.clear();
+  check.HasRemoteVersion = false;
+  const std::string headerText = check.GetObjectInfo(bucket_, key_);
+  if (headerText.empty() || headerText == kFileMissing || !check.Errors.empty()) return false;
+  if (!check.ETag.empty() && !storage_->ETag.empty()) return !SameETag(check.ETag, storage_->ETag);
+  return check.HasRemoteVersion && !storage_->Version().empty() &&
+         std::to_string(check.RemoteVersion) != storage_->Version();
 }
 
 std::string TS3Thread::OnOwnerThread(const std::function<std::string()>& step) {

@@ -67,7 +67,8 @@ class TS3Thread : public std::enable_shared_from_this<TS3Thread> {
   std::function<void(int64_t)> ProgressPosition;
   std::function<void(int64_t)> ProgressMaximum;  // "GETFILE": ContentLength of the header request
   // "SYNC": where the download is inflated ("temp.xbel" in the data folder),
-  // the merge step and the version the merged file is uploaded with.
+  // the merge step and the version the merged file is uploaded with (raised
+  // above the downloaded object's own version when that is higher).
   std::filesystem::path DownloadedFile;
   TMergeStep MergeStep;
   int32_t NewVersion = 0;
@@ -91,6 +92,9 @@ class TS3Thread : public std::enable_shared_from_this<TS3Thread> {
   const std::string& Key() const { return key_; }
   const std::string& Bucket() const { return bucket_; }
   bool Success() const { return success_; }
+  // The upload ("PUTFILE", "SYNC") lost a race: the storage refused it because
+  // the object had changed, or another upload replaced it right after.
+  bool Raced() const { return raced_; }
   const std::string& ResultMessage() const { return resultMessage_; }
   const std::string& HeaderText() const { return headerText_; }
   int64_t BytesRead() const { return bytesRead_; }
@@ -103,6 +107,8 @@ class TS3Thread : public std::enable_shared_from_this<TS3Thread> {
   void RunCommand();
   void RunSync();
   void Finish(bool success, std::string message);
+  bool Upload(std::string_view data);
+  bool UploadWasReplaced();
   void OnStorageStatus(int reason, std::string_view value);
   // Runs `step` on the owner's thread and waits for it; its exception comes back here.
   std::string OnOwnerThread(const std::function<std::string()>& step);
@@ -120,6 +126,7 @@ class TS3Thread : public std::enable_shared_from_this<TS3Thread> {
   int64_t bytesRead_ = 0;
   int64_t bytesWritten_ = 0;
   bool success_ = false;
+  bool raced_ = false;
   std::string resultMessage_;
   std::string headerText_;
   TWorkerThread thread_;  // last: joined before the other members go

@@ -6,10 +6,12 @@
 #include "app/environment_services.h"
 #include "common/atomic_file.h"
 #include "common/errors.h"
+#include "common/file_paths.h"
 #include "common/text.h"
 #include "settings/app_settings.h"
 #include "settings/password_scramble.h"
 #include "store/xbel_builder.h"
+#include "store/xbel_document.h"
 
 namespace tessellink {
 
@@ -30,7 +32,7 @@ TSyncController::TSyncController(fs::path dataFolder, TXMLAppSettingType& settin
       status_(std::move(status)),
       dispatcher_(dispatcher),
       self_(std::make_shared<TSyncController*>(this)) {
-  record_ = LoadFileInfo(dataFolder_ / kFileInfoFileName);
+  record_ = LoadFileInfo(dataFolder_ / kFileInfoFileName, DefaultFilePath());
 }
 
 TSyncController::~TSyncController() {
@@ -45,7 +47,7 @@ void TSyncController::JoinFinishedWorkers() {
   workers_.clear();
 }
 
-void TSyncController::ReloadRecord() { record_ = LoadFileInfo(dataFolder_ / kFileInfoFileName); }
+void TSyncController::ReloadRecord() { record_ = LoadFileInfo(dataFolder_ / kFileInfoFileName, DefaultFilePath()); }
 
 fs::path TSyncController::DefaultFilePath() const {
   const std::string configured = settings_.DefaultFile();
@@ -77,7 +79,7 @@ void TSyncController::HideProgress(bool reset) {
 bool TSyncController::EnsureDefaultFile() {
   if (settings_.Tesselsync().Username().empty()) return false;
   const fs::path defaultFile = DefaultFilePath();
-  if (SameText(openFile_.string(), defaultFile.string())) return true;
+  if (SameText(openFile_.string(), defaultFile.string()) || SameFilePath(openFile_, defaultFile)) return true;
   if (questions_.AskYesNo("Current open file is not the default local file. Do you want to set it as default?")) {
     settings_.SetDefaultFile(openFile_.string());
     try {
@@ -126,10 +128,15 @@ void TSyncController::Start(const std::shared_ptr<TS3Thread>& worker) {
   worker->Start();
 }
 
+void TSyncController::ResetChain() {
+  failed_ = cancelled_ = false;
+  racedUploads_ = 0;
+}
+
 bool TSyncController::Synchronize() {
   if (!Busy()) {
     lastDecision_.reset();
-    failed_ = cancelled_ = false;
+    ResetChain();
   }
   if (!EnsureDefaultFile()) return false;
   if (!Busy()) {
@@ -147,9 +154,12 @@ bool TSyncController::Synchronize() {
 
 bool TSyncController::UploadFile() { return UploadFile(openFile_); }
 
-bool TSyncController::UploadFile(const fs::path& file) {
+// Asked for outright: the upload replaces whatever the online copy holds.
+bool TSyncController::UploadFile(const fs::path& file) { return StartUpload(file, TUploadCondition::None); }
+
+bool TSyncController::StartUpload(const fs::path& file, TUploadCondition condition) {
   const bool chained = Busy();
-  if (!chained) failed_ = cancelled_ = false;
+  if (!chained) ResetChain();
   if (!EnsureDefaultFile()) return false;
   std::string compressed;
   try {
@@ -161,6 +171,7 @@ bool TSyncController::UploadFile(const fs::path& file) {
   }
   auto storage = NewStorage();
   storage->SetVersion(std::to_string(record_.Local.version));
+  storage->SetUploadCondition(condition, remoteETag_);
   const auto length = static_cast<int64_t>(compressed.size());
   auto worker = NewWorker("PUTFILE", std::move(storage), std::move(compressed), true);
   if (ProgressMaximum) ProgressMaximum(length);
@@ -171,7 +182,7 @@ bool TSyncController::UploadFile(const fs::path& file) {
 
 bool TSyncController::DownloadFile() {
   const bool chained = Busy();
-  if (!chained) failed_ = cancelled_ = false;
+  if (!chained) ResetChain();
   if (!EnsureDefaultFile()) return false;
   if (!chained) {
     try {
@@ -208,11 +219,15 @@ bool TSyncController::MergeAndUpload() {
   return true;
 }
 
+// The uploads a decision leads to replace only the online copy the decision
+// was taken on, so another computer's upload in between is never lost.
 void TSyncController::ApplyDecision(SyncDecision decision) {
   switch (decision) {
     case SyncDecision::RemoteMissing:
+      StartUpload(openFile_, TUploadCondition::ObjectMissing);
+      return;
     case SyncDecision::LocalNewer:
-      UploadFile();
+      StartUpload(openFile_, TUploadCondition::ObjectMatches);
       return;
     case SyncDecision::RemoteNewer:
       DownloadFile();
@@ -223,7 +238,7 @@ void TSyncController::ApplyDecision(SyncDecision decision) {
           DownloadFile();
           return;
         case SyncChoice::Upload:
-          UploadFile();
+          StartUpload(openFile_, TUploadCondition::ObjectMatches);
           return;
         case SyncChoice::Merge:
           MergeAndUpload();
@@ -277,8 +292,22 @@ void TSyncController::Complete(TS3Thread& worker) {
   --running_;
 }
 
+// Another computer's upload got there first, so this one counts for nothing:
+// a fresh look at the online copy finds the conflict, resolved as any other.
+void TSyncController::AfterRacedUpload() {
+  if (++racedUploads_ > kMaxRacedUploads) {
+    Fail("Upload failed. The remote file keeps changing; synchronize again later.");
+    return;
+  }
+  Synchronize();
+}
+
 void TSyncController::CompleteUpload(TS3Thread& worker) {
   HideProgress(true);
+  if (worker.Raced()) {
+    AfterRacedUpload();
+    return;
+  }
   if (!worker.Success()) {
     Fail("Upload failed." + JoinErrors(worker.Storage().Errors));
     return;
@@ -293,6 +322,7 @@ void TSyncController::CompleteHeader(TS3Thread& worker) {
   if (ProgressMaximum) ProgressMaximum(worker.Storage().ContentLength);
   const SyncDecision decision = DecideSync(worker.HeaderText(), worker.Storage(), record_, remoteVersion_,
                                            [this](const std::string& text) { Status(text); });
+  remoteETag_ = worker.Storage().ETag;
   lastDecision_ = decision;
   if (worker.Success()) {
     ApplyDecision(decision);
@@ -303,6 +333,10 @@ void TSyncController::CompleteHeader(TS3Thread& worker) {
 
 void TSyncController::CompleteMerge(TS3Thread& worker) {
   HideProgress(true);
+  if (worker.Raced()) {
+    AfterRacedUpload();
+    return;
+  }
   if (!worker.Success()) {
     Fail("Synchronize failed." + JoinErrors(worker.Storage().Errors));
     return;
@@ -314,6 +348,25 @@ void TSyncController::CompleteMerge(TS3Thread& worker) {
   if (DocumentChanged) DocumentChanged();
 }
 
+// Nothing replaces the default file unless it is a bookmark file that loads,
+// and the file it replaces is kept beside it, one generation deep, so that a
+// wrong choice can still be undone by hand.
+void TSyncController::ReplaceDefaultFile(const std::string& compressed, const fs::path& defaultFile) {
+  const std::string bytes = InflateBytes(compressed);
+  try {
+    TXbelDocument::Parse(bytes, "the downloaded file");
+  } catch (const std::exception& e) {
+    throw AppError("The remote file is not a bookmark file; the local file was kept. " + std::string(e.what()));
+  }
+  std::error_code ec;
+  if (fs::exists(defaultFile, ec)) {
+    fs::path backup = defaultFile;
+    backup += kDownloadBackupSuffix;
+    WriteFileAtomically(backup, ReadFileBytes(defaultFile));
+  }
+  WriteFileAtomically(defaultFile, bytes);
+}
+
 void TSyncController::CompleteDownload(TS3Thread& worker) {
   HideProgress(true);
   if (!worker.Success()) {
@@ -322,10 +375,11 @@ void TSyncController::CompleteDownload(TS3Thread& worker) {
   }
   const fs::path defaultFile = DefaultFilePath();
   try {
-    ExtractToFile(&worker.Data(), defaultFile);
-  } catch (const std::exception&) {
+    ReplaceDefaultFile(worker.Data(), defaultFile);
+  } catch (const std::exception& e) {
     failed_ = true;
-    questions_.ShowError("Extract file error");
+    const std::string why = e.what();
+    questions_.ShowError(why == "Extract file error" ? why : "Extract file error\n" + why);
     return;
   }
   TXMLFileInfoType record = record_;

@@ -36,6 +36,10 @@ class ISyncQuestions {
 };
 
 inline constexpr const char* kTempXbelFileName = "temp.xbel";
+// Beside the default file: what the last download replaced.
+inline constexpr const char* kDownloadBackupSuffix = ".bak";
+// Uploads that may lose a race to another computer in a row before a chain gives up.
+inline constexpr int kMaxRacedUploads = 3;
 
 class TSyncController {
  public:
@@ -90,6 +94,10 @@ class TSyncController {
   std::shared_ptr<TS3Storage> NewStorage() const;
   std::shared_ptr<TS3Thread> NewWorker(const char* command, std::shared_ptr<TS3Storage> storage, std::string data,
                                        bool progress);
+  bool StartUpload(const std::filesystem::path& file, TUploadCondition condition);
+  void AfterRacedUpload();
+  void ResetChain();
+  void ReplaceDefaultFile(const std::string& compressed, const std::filesystem::path& defaultFile);
   void Start(const std::shared_ptr<TS3Thread>& worker);
   void Complete(TS3Thread& worker);
   void CompleteUpload(TS3Thread& worker);
@@ -111,6 +119,8 @@ class TSyncController {
 
   TXMLFileInfoType record_;
   int32_t remoteVersion_ = 0;
+  std::string remoteETag_;  // of the object the last header request saw
+  int racedUploads_ = 0;
   std::atomic<int> running_{0};
   std::optional<SyncDecision> lastDecision_;
   std::string lastStatus_;

@@ -3,13 +3,16 @@
 #include <pugixml.hpp>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <system_error>
 
 #include "common/atomic_file.h"
 #include "common/errors.h"
+#include "common/file_paths.h"
 #include "common/text.h"
 #include "settings/xml_file.h"
+#include "store/xbel_document.h"
 
 namespace tessellink {
 namespace {
@@ -32,13 +35,26 @@ void AddValue(pugi::xml_node parent, const char* name, int32_t value) {
   parent.append_child(name).text().set(std::to_string(value).c_str());
 }
 
+// A file that cannot be read counts as holding bookmarks: nothing may replace it unasked.
+bool HoldsBookmarks(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec) && !ec) return false;
+  try {
+    const std::unique_ptr<TXbelDocument> document = TXbelDocument::Load(file);
+    return static_cast<bool>(document->Dom().select_node("//bookmark"));
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
 }  // namespace
 
-TXMLFileInfoType LoadFileInfo(const std::filesystem::path& file) {
+TXMLFileInfoType LoadFileInfo(const std::filesystem::path& file, const std::filesystem::path& defaultFile) {
   TXMLFileInfoType record;
   record.File = file;
   std::error_code ec;
   if (!std::filesystem::exists(file, ec) && !ec) {
+    if (!defaultFile.empty() && HoldsBookmarks(defaultFile)) record.Local.version = 1;
     SaveFileInfo(record);
     return record;
   }
@@ -69,7 +85,7 @@ void SaveFileInfo(const TXMLFileInfoType& record) {
 
 bool MarkLocalChange(TXMLFileInfoType& record, const std::filesystem::path& openFile,
                      const std::filesystem::path& defaultFile) {
-  if (openFile.empty() || openFile.native() != defaultFile.native()) return false;
+  if (openFile.empty() || !SameFilePath(openFile, defaultFile)) return false;
   // A record at the top of the range stays there rather than wrapping to a negative version.
   const int32_t download = record.Download.version;
   const int32_t before = record.Local.version;

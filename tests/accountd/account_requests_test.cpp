@@ -36,18 +36,36 @@ TEST_F(AccountRequests, RegisterThenLogInAnswersMsgDocuments) {
 TEST_F(AccountRequests, RegistrationRefusals) {
   ASSERT_TRUE(server_.Register("alice", "secret", "a@example.org").ok());
   const std::string digest = Md5Hex("pw");
+  const std::string old_rule = "Illegal character found in User name, please do not use space,+,-,*,/ in text";
+  const std::string letters = "User name may only contain the letters A-Z and a-z, the digits 0-9, \".\" and \"_\".";
+  const std::string first = "User name must begin with a letter or a digit.";
   struct Case {
     const char* why;
     std::string user, password, email, message;
   } cases[] = {
       {"empty name", "", digest, "e@x", "User name can't be empty."},
-      {"blank", "a b", digest, "e@x", "Illegal character found in User name, please do not use space,+,-,*,/ in text"},
-      {"plus", "a+b", digest, "e@x", "Illegal character found in User name, please do not use space,+,-,*,/ in text"},
-      {"minus", "a-b", digest, "e@x", "Illegal character found in User name, please do not use space,+,-,*,/ in text"},
-      {"star", "a*b", digest, "e@x", "Illegal character found in User name, please do not use space,+,-,*,/ in text"},
-      {"slash", "a/b", digest, "e@x", "Illegal character found in User name, please do not use space,+,-,*,/ in text"},
-      {"control", "a\tb", digest, "e@x", "User name holds characters that are not allowed."},
-      {"not UTF-8", "a\xff", digest, "e@x", "User name holds characters that are not allowed."},
+      {"blank", "a b", digest, "e@x", old_rule},
+      {"plus", "a+b", digest, "e@x", old_rule},
+      {"minus", "a-b", digest, "e@x", old_rule},
+      {"star", "a*b", digest, "e@x", old_rule},
+      {"slash", "a/b", digest, "e@x", old_rule},
+      {"old rule first", "a@b c", digest, "e@x", old_rule},
+      // Each of these would change the storage path the service signs for, or never sync.
+      {"query", "bob.xbel?versionId=x", digest, "e@x", letters},
+      {"fragment", "bob.xbel#x", digest, "e@x", letters},
+      {"escape", "bob%2Exbel", digest, "e@x", letters},
+      {"backslash", "a\\b", digest, "e@x", letters},
+      {"ampersand", "a&b", digest, "e@x", letters},
+      {"at", "a@b", digest, "e@x", letters},
+      {"apostrophe", "o'neil", digest, "e@x", letters},
+      {"non-ASCII letter", "\xc3\xa9lise", digest, "e@x", letters},
+      {"control", "a\tb", digest, "e@x", letters},
+      {"NUL", std::string("a\0b", 3), digest, "e@x", letters},
+      {"not UTF-8", "a\xff", digest, "e@x", letters},
+      {"dot", ".", digest, "e@x", first},
+      {"dot dot", "..", digest, "e@x", first},
+      {"hidden", ".alice", digest, "e@x", first},
+      {"underscore first", "_alice", digest, "e@x", first},
       {"too long", std::string(65, 'n'), digest, "e@x", "User name is too long (at most 64 characters)."},
       {"short digest", "carol", digest.substr(1), "e@x", std::string(kBadDigest)},
       {"not hex", "carol", std::string(31, 'a') + "g", "e@x", std::string(kBadDigest)},
@@ -60,25 +78,36 @@ TEST_F(AccountRequests, RegistrationRefusals) {
     EXPECT_EQ(reply.result, "FALSE") << c.why;
     EXPECT_EQ(reply.desc, c.message) << c.why;
   }
-  // 64 characters, some of them two bytes long, are fine.
-  std::string longest = std::string(60, 'n') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";
-  EXPECT_TRUE(server_.Register(longest, "pw", "e@x").ok());
+  for (const std::string& name : {std::string(64, 'n'), std::string("Bob.Smith_2"), std::string("7"),
+                                  std::string("x..y."), std::string("alice.xbel")}) {
+    EXPECT_TRUE(server_.Register(name, "pw", "e@x").ok()) << name;
+  }
   // The refused "carol" requests left nothing behind.
   EXPECT_TRUE(server_.Register("carol", "pw", "e@x").ok());
 }
 
-TEST_F(AccountRequests, NamesDifferingInNonAsciiLetterCaseAreOneAccount) {
-  ASSERT_TRUE(server_.Register("\xc3\xa9lise", "pw", "e@x").ok());  // élise
-  EXPECT_EQ(server_.Register("\xc3\x89LISE", "pw", "e@x").desc, kNameTaken);  // ÉLISE
-}
-
 TEST_F(AccountRequests, EscapedSeparatorsInTheNameReachTheServiceWhole) {
-  const std::string name = "a&b=c?d%e#f";
-  ASSERT_TRUE(server_.Register(name, "pw", "x@y").ok());
-  EXPECT_TRUE(server_.Login(name, "pw").ok());
-  EXPECT_EQ(server_.Login("a", "pw").desc, kWrongLogin);
+  MsgResult reply = server_.Register("a&b=c?d%e#f", "pw", "x@y");
+  EXPECT_EQ(reply.result, "FALSE");
+  EXPECT_NE(reply.desc.find("may only contain"), std::string::npos) << reply.desc;
   // No account "a" appeared from a split query.
   EXPECT_TRUE(server_.Register("a", "pw", "x@y").ok());
+}
+
+// Accounts registered before the name rule get a clear refusal, whatever the password.
+TEST_F(AccountRequests, AccountsWithNamesTheRuleRefusesCannotBeUsed) {
+  const std::string names[] = {"bob.xbel?versionId=x", "\xc3\xa9lise", "o'neil", "a@b", "a&b=c"};
+  for (const std::string& name : names) {
+    server_.AddAccountDirectly(name, "pw");
+    EXPECT_EQ(server_.Login(name, "pw").desc, kNameNotAllowed) << name;
+    EXPECT_EQ(server_.Login(name, "wrong").desc, kNameNotAllowed) << name;
+    MsgResult change = server_.Get(
+        "/tochangepwd.php", {{"UserName", name}, {"OldPassword", Md5Hex("pw")}, {"NewPassword", Md5Hex("new")}});
+    EXPECT_EQ(change.desc, kNameNotAllowed) << name;
+  }
+  // An unknown name the rule refuses gets the same answer: it tells nothing about who exists.
+  EXPECT_EQ(server_.Login("nobody@x", "pw").desc, kNameNotAllowed);
+  EXPECT_EQ(server_.Login("", "pw").desc, kWrongLogin);
 }
 
 TEST_F(AccountRequests, ChangePassword) {

@@ -1,7 +1,12 @@
 #include "accountd/account_test_server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <stdexcept>
@@ -119,14 +124,14 @@ MsgResult ParseMsg(const httplib::Result& result) {
   return msg;
 }
 
-AccountTestServer::AccountTestServer() {
+AccountTestServer::AccountTestServer(ConnectionLimits limits) {
   store_ = std::make_unique<AccountStore>(database());
   ServiceConfig config{kSecretKey, kTestIterations, [this] { return now_.load(); }};
   service_ = std::make_unique<AccountService>(*store_, config);
   server_ = std::make_unique<AccountServer>(*service_, [this](const std::string& line) {
     std::lock_guard lock(log_mutex_);
     log_.push_back(line);
-  });
+  }, limits);
   port_ = server_->Bind("127.0.0.1", 0);
   if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
   thread_ = std::thread([this] { server_->Run(); });
@@ -140,6 +145,11 @@ AccountTestServer::~AccountTestServer() {
 std::vector<std::string> AccountTestServer::log_lines() {
   std::lock_guard lock(log_mutex_);
   return log_;
+}
+
+void AccountTestServer::AddAccountDirectly(const std::string& user, const std::string& password) {
+  Account account{user, "old@example.org", HashDigest(Md5Hex(password), kTestIterations)};
+  if (store_->Add(account, kServerTime) != AddResult::kAdded) throw std::runtime_error("cannot add " + user);
 }
 
 MsgResult AccountTestServer::GetRaw(const std::string& target) {
@@ -170,6 +180,70 @@ MsgResult AccountTestServer::Sign(const std::string& user, const std::string& pa
                                  const std::string& string_to_sign) {
   return Get("/bmkuserlogin.php",
              {{"UserName", user}, {"Password", Md5Hex(password)}, {"Auth", string_to_sign}});
+}
+
+RawConnection::RawConnection(int port) {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (fd_ >= 0) close(fd_);
+    throw std::runtime_error("cannot connect to port " + std::to_string(port));
+  }
+  timeval timeout{10, 0};
+  setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
+RawConnection::~RawConnection() { close(fd_); }
+
+bool RawConnection::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(sent));
+  }
+  return true;
+}
+
+size_t RawConnection::Flood(std::string_view chunk, size_t total) {
+  size_t sent = 0;
+  while (sent < total && Send(chunk)) sent += chunk.size();
+  return sent;
+}
+
+std::string RawConnection::Receive(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string answer;
+  char buffer[4096];
+  while (true) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{fd_, POLLIN, 0};
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return answer;
+    ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+    if (got <= 0) return answer;
+    answer.append(buffer, static_cast<size_t>(got));
+  }
+}
+
+bool RawConnection::ClosedWithin(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  char buffer[4096];
+  while (true) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{fd_, POLLIN, 0};
+    int polled = poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    if (polled <= 0) return false;
+    // Anything the service still answers is read past; the end of the stream is what counts.
+    ssize_t got = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return true;
+  }
+}
+
+std::string StatusLine(const std::string& answer) {
+  size_t end = answer.find("\r\n");
+  return end == std::string::npos ? std::string() : answer.substr(0, end);
 }
 
 }  // namespace tessellink::accountd::test

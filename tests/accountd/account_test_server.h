@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -50,7 +51,7 @@ std::string PercentDecodeForTest(const std::string& text);
 
 class AccountTestServer {
  public:
-  AccountTestServer();
+  explicit AccountTestServer(ConnectionLimits limits = {});
   ~AccountTestServer();
 
   // GET path with the query escaped value by value.
@@ -61,6 +62,10 @@ class AccountTestServer {
   MsgResult Register(const std::string& user, const std::string& password, const std::string& email);
   MsgResult Login(const std::string& user, const std::string& password);
   MsgResult Sign(const std::string& user, const std::string& password, const std::string& string_to_sign);
+
+  // An account written straight into the database, past the registration checks, as
+  // accounts registered under older rules are.
+  void AddAccountDirectly(const std::string& user, const std::string& password);
 
   std::filesystem::path database() const { return dir_ / "accounts.sqlite"; }
   void set_now(std::int64_t now) { now_ = now; }
@@ -80,5 +85,29 @@ class AccountTestServer {
 };
 
 MsgResult ParseMsg(const httplib::Result& result);
+
+// A plain TCP connection to 127.0.0.1, for requests no HTTP client would send.
+class RawConnection {
+ public:
+  explicit RawConnection(int port);  // throws std::runtime_error when it cannot connect
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  // False once the service stopped taking bytes (closed, reset, or nothing taken for 10 s).
+  bool Send(std::string_view bytes);
+  // Sends `chunk` again and again until `total` bytes went or Send fails; the bytes that went.
+  size_t Flood(std::string_view chunk, size_t total);
+  // What arrives until the service closes the connection or `timeout` passes.
+  std::string Receive(std::chrono::milliseconds timeout);
+  // True when the service has closed the connection; waits at most `timeout`.
+  bool ClosedWithin(std::chrono::milliseconds timeout);
+
+ private:
+  int fd_ = -1;
+};
+
+// "HTTP/1.1 431 Request Header Fields Too Large" of a raw answer, or empty.
+std::string StatusLine(const std::string& answer);
 
 }  // namespace tessellink::accountd::test

@@ -9,6 +9,9 @@
 
 #include <fcntl.h>
 
+#include <thread>
+#include <vector>
+
 #include "accountd/account_test_server.h"
 #include "support/test_support.h"
 
@@ -69,6 +72,7 @@ class ServiceProcess {
   }
 
   void Signal(int number) { kill(pid_, number); }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -103,7 +107,51 @@ TEST(AccountdProcess, ServesOnAPickedPortAndStopsOnSigterm) {
   EXPECT_NE(log.find("user=\"pat\" register -> OK"), std::string::npos) << log;
   EXPECT_EQ(log.find(Md5Hex("pw")), std::string::npos) << log;
   EXPECT_EQ(log.find("process-secret"), std::string::npos) << log;
-  EXPECT_TRUE(std::filesystem::exists(dir / "accounts.sqlite"));
+  // The accounts file is the operator's alone, whatever the umask.
+  EXPECT_EQ(std::filesystem::status(dir / "accounts.sqlite").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+long PeakMemoryKb(pid_t pid) {
+  std::string status = tessellink::test::ReadFile("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+}
+
+// Eight connections offering 16 MB of header lines each: refused early, and the
+// service's memory stays where it was (unbounded, it grew by twice what came in).
+TEST(AccountdProcess, OversizedHeadersLeaveTheMemoryAsItWas) {
+  tessellink::test::TempDir dir;
+  tessellink::test::WriteFile(dir / "secret.key", "process-secret\n");
+  ServiceProcess process({"--port", "0", "--database", (dir / "accounts.sqlite").string(), "--secret-key-file",
+                          (dir / "secret.key").string()},
+                         dir / "stderr.txt");
+  const std::string prefix = "listening on 127.0.0.1:";
+  std::string line = process.ReadLine();
+  ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+  const int port = std::stoi(line.substr(prefix.size()));
+  httplib::Client client("127.0.0.1", port);
+  client.set_url_encode(false);
+  ASSERT_TRUE(ParseMsg(client.Get("/test.php?UserName=pat&EMail=p%40x&Password=" + Md5Hex("pw"))).ok());
+
+  const long before = PeakMemoryKb(process.pid());
+  std::string lines;
+  while (lines.size() < 64 * 1024) lines += "X-Filler: " + std::string(990, 'h') + "\r\n";
+  std::vector<std::string> answers(8);
+  std::vector<std::thread> attackers;
+  for (std::string& answer : answers) {
+    attackers.emplace_back([&] {
+      RawConnection connection(port);
+      connection.Send("GET /bmkuserlogin.php?UserName=pat HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+      connection.Flood(lines, 16u << 20);
+      answer = StatusLine(connection.Receive(std::chrono::seconds(5)));
+    });
+  }
+  for (auto& attacker : attackers) attacker.join();
+  const long after = PeakMemoryKb(process.pid());
+  for (const std::string& answer : answers) EXPECT_EQ(answer, "HTTP/1.1 431 Request Header Fields Too Large");
+  EXPECT_LT(after - before, 16 * 1024) << "peak memory " << before << " kB before, " << after << " kB after";
+  EXPECT_TRUE(ParseMsg(client.Get("/bmkuserlogin.php?UserName=pat&Password=" + Md5Hex("pw"))).ok());
 }
 
 TEST(AccountdProcess, RefusesToStartWithoutItsFiles) {

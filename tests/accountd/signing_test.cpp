@@ -92,13 +92,19 @@ TEST_F(Signing, FollowsTheServiceClock) {
   EXPECT_TRUE(server_.Sign("alice", "pw", text).ok());
 }
 
-TEST_F(Signing, NameWithQuerySeparatorsSignsItsOwnObject) {
-  const std::string name = "x&y=z?w";
-  ASSERT_TRUE(server_.Register(name, "pw", "x@y").ok());
-  const std::string text = StringToSign("GET", "", Now(), "/corvane_bmk/" + name + ".xbel");
+// A name that ends the path early would have the service sign another user's object.
+TEST_F(Signing, NeverSignsForANameThatChangesTheStoragePath) {
+  const std::string name = "bob.xbel?versionId=x";
+  const std::string text = StringToSign("PUT", "binary/octet-stream", Now(), "/corvane_bmk/" + name + ".xbel", "9");
+  EXPECT_EQ(server_.Register(name, "pw", "m@x").result, "FALSE");
+  server_.AddAccountDirectly(name, "pw");  // registered before the name rule
   MsgResult reply = server_.Sign(name, "pw", text);
-  ASSERT_TRUE(reply.ok()) << reply.desc;
-  EXPECT_EQ(PercentDecodeForTest(reply.desc), ExpectedSignature(kSecretKey, text));
+  EXPECT_EQ(reply.result, "FALSE");
+  EXPECT_EQ(reply.desc, kNameNotAllowed);
+  // The signing rule itself refuses it too, even with the resource built from that name.
+  EXPECT_EQ(CheckStringToSign(text, name, kServerTime), SignCheck::kNotAllowed);
+  EXPECT_EQ(CheckStringToSign(StringToSign("GET", "", Now(), "/corvane_bmk/a.b_c.xbel"), "a.b_c", kServerTime),
+            SignCheck::kAllowed);
 }
 
 TEST_F(Signing, LiteralPlusInTheQueryStandsForItself) {

@@ -15,8 +15,9 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-const std::vector<std::string> kSupplied = {"AppSetting.xml", "default.xbel", "bookmark.ini", "export.ini",
-                                            "firefoxheader.txt"};
+// The record before the bookmark file: the pair's rule must not hang on the order.
+const std::vector<std::string> kSupplied = {"FileInfo.xml", "AppSetting.xml", "default.xbel", "bookmark.ini",
+                                            "export.ini", "firefoxheader.txt"};
 
 class DataFolderTest : public ::testing::Test {
  protected:
@@ -24,6 +25,7 @@ class DataFolderTest : public ::testing::Test {
     fs::create_directories(exe_);
     WriteFile(exe_ / "AppSetting.xml", "<settings/>");
     WriteFile(exe_ / "default.xbel", "<xbel/>");
+    WriteFile(exe_ / "FileInfo.xml", "<FileInfo/>");
     WriteFile(exe_ / "bookmark.ini", "[a]\r\n");
     fs::create_directories(exe_ / "export.ini");  // not a regular file
     WriteFile(exe_ / "unlisted.txt", "x");
@@ -40,9 +42,17 @@ TEST_F(DataFolderTest, UserFolderIsCreatedAndSeededWithoutReplacingUserFiles) {
   EXPECT_EQ(ReadFile(user_ / "AppSetting.xml"), "<settings/>");
   EXPECT_EQ(ReadFile(user_ / "bookmark.ini"), "[a]\r\n");
   EXPECT_EQ(ReadFile(user_ / "default.xbel"), "<xbel>mine</xbel>");
+  // A supplied record beside the user's own bookmarks would let a download replace them unasked.
+  EXPECT_FALSE(fs::exists(user_ / "FileInfo.xml"));
   EXPECT_FALSE(fs::exists(user_ / "export.ini"));
   EXPECT_FALSE(fs::exists(user_ / "firefoxheader.txt"));
   EXPECT_FALSE(fs::exists(user_ / "unlisted.txt"));
+}
+
+TEST_F(DataFolderTest, SuppliedRecordComesWithTheSuppliedBookmarkFile) {
+  PrepareUserDataFolder(exe_, kSupplied, user_);
+  EXPECT_EQ(ReadFile(user_ / "default.xbel"), "<xbel/>");
+  EXPECT_EQ(ReadFile(user_ / "FileInfo.xml"), "<FileInfo/>");
 }
 
 TEST_F(DataFolderTest, WritableExecutableFolderIsUsedAsIs) {

@@ -105,5 +105,43 @@ TEST_F(CliAccount, RefusalsComeBeforeAnyRequestOrFromTheService) {
   EXPECT_EQ(Run({"account", "frobnicate"}, {}), kCliUsage);
 }
 
+// The account service refuses these names; the program says so before anything is sent.
+TEST_F(CliAccount, NamesTheServiceRefusesAreRefusedBeforeSending) {
+  const std::string letters = "User name may only contain the letters A-Z and a-z, the digits 0-9, \".\" and \"_\".";
+  const struct {
+    std::string name, message;
+  } cases[] = {
+      {"bob.xbel?versionId=x", letters},
+      {"a@example.org", letters},
+      {"\xC3\xA9lise", letters},
+      {"o'neil", letters},
+      {"100%", letters},
+      {"a#b", letters},
+      {"a\\b", letters},
+      {"a-b", "Illegal character found in User name, please do not use space,+,-,*,/ in text"},
+      {"..", "User name must begin with a letter or a digit."},
+      {std::string(65, 'n'), "User name is too long (at most 64 characters)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run({"account", "register", c.name, "x@y"}, {"pw", "pw"}), kCliFailed);
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+    EXPECT_EQ(Run({"account", "login", c.name}, {"pw"}), kCliFailed);
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+  }
+  EXPECT_EQ(Stored().Tesselsync().Username(), "");
+  // A name stored by an older version.
+  TXMLAppSettingType settings = Stored();
+  settings.Tesselsync().SetUsername("a@b");
+  SaveSettings(settings, dir_.path());
+  EXPECT_EQ(Run({"account", "passwd"}, {"old", "new", "new"}), kCliFailed);
+  EXPECT_NE(err_.find(letters), std::string::npos) << err_;
+  EXPECT_TRUE(paths_.empty());
+
+  ASSERT_EQ(Run({"account", "register", "Bob.Smith_2", "x@y"}, {"pw", "pw"}), kCliOk) << err_;
+  ASSERT_EQ(Run({"account", "login", "Bob.Smith_2"}, {"pw"}), kCliOk) << err_;
+  EXPECT_EQ(paths_, (std::vector<std::string>{"/test.php?Bob.Smith_2", "/bmkuserlogin.php?Bob.Smith_2"}));
+}
+
 }  // namespace
 }  // namespace tessellink

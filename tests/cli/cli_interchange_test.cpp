@@ -9,6 +9,7 @@
 
 #include "cli/cli_app.h"
 #include "store/xbel_builder.h"
+#include "sync/sync_record.h"
 #include "support/test_support.h"
 
 namespace tessellink {
@@ -154,6 +155,31 @@ TEST_F(CliInterchange, ProgressLineOnlyOnATerminal) {
   EXPECT_NE(r.err.find("(100%)\n"), std::string::npos) << r.err;
   r = Run({"import", "html", html, (work_ / "quiet.xbel").string()}, false);
   EXPECT_EQ(r.err, "");
+}
+
+// The default file keeps the synchronisation record in step however a
+// command names it; another file of the same name does not.
+TEST_F(CliInterchange, ImportIntoTheDefaultFileThroughALinkMarksItChanged) {
+  const fs::path defaultFile = data_ / "default.xbel";
+  WriteFile(defaultFile, "<xbel/>");
+  fs::create_symlink(defaultFile, work_ / "linked.xbel");
+  fs::create_directory_symlink(data_.path(), work_ / "data");
+  const std::string source = FixturePath("html/firefox_export.html").string();
+  const fs::path record = data_ / kFileInfoFileName;
+  const struct {
+    fs::path target;
+    bool isDefault;
+  } cases[] = {{work_ / "linked.xbel", true}, {work_ / "data" / "default.xbel", true}, {work_ / "default.xbel", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    fs::remove(record);
+    ASSERT_EQ(Run({"import", "html", source, c.target.string()}).rc, kCliOk);
+    EXPECT_EQ(fs::exists(record), c.isDefault);
+    if (c.isDefault) {
+      EXPECT_EQ(LoadFileInfo(record).Local.version, 1);
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(work_ / "linked.xbel"));  // saved through the link, not over it
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::LoopbackUrl;
+using test::NoNamesDohServer;
 using test::RawReplyServer;
 using test::ServerThread;
 using test::SilentListener;
@@ -55,7 +56,9 @@ std::string XbelOf(const std::string& body) {
 // Answers GET and HEAD on "/<code>" with that status and httplib's own reason
 // phrase, and notes each request's method and protocol. "/slow" answers 200
 // after a pause (long enough for five checks to overlap on a loaded machine)
-// and records the most requests it held at once.
+// and records the most requests it held at once. "/head<code>/get<code>"
+// answers HEAD and GET with different codes; "/endless" refuses HEAD and sends
+// a body to GET until the client stops reading (or 1 GiB).
 class StatusServer {
  public:
   explicit StatusServer(std::chrono::milliseconds slow = std::chrono::milliseconds(400)) : slow_(slow) {
@@ -64,6 +67,28 @@ class StatusServer {
       Note(req);
       res.status = std::stoi(req.matches[1]);
       if (res.status == 301 || res.status == 302) res.set_header("Location", "/404");
+    });
+    server_.Get(R"(/head(\d{3})/get(\d{3}))", [this](const httplib::Request& req, httplib::Response& res) {
+      Note(req);
+      res.status = std::stoi(req.matches[req.method == "HEAD" ? 1 : 2]);
+      if (req.method == "GET") res.set_content("<html>a page</html>", "text/html");
+    });
+    server_.Get("/endless", [this](const httplib::Request& req, httplib::Response& res) {
+      Note(req);
+      if (req.method == "HEAD") {
+        res.status = 405;
+        return;
+      }
+      res.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+        static const std::string block(64 * 1024, 'x');
+        if (bodySent_ >= (int64_t{1} << 30)) {
+          sink.done();
+          return true;
+        }
+        if (!sink.write(block.data(), block.size())) return false;
+        bodySent_ += static_cast<int64_t>(block.size());
+        return true;
+      });
     });
     server_.Get("/slow", [this](const httplib::Request& req, httplib::Response& res) {
       Note(req);
@@ -80,6 +105,7 @@ class StatusServer {
   std::string url(const std::string& path) const { return thread_->url(path); }
   int MaxInFlight() const { return maxInFlight_; }
   int Requests() const { return requests_; }
+  int64_t BodySent() const { return bodySent_; }
   std::set<std::string> MethodsSeen() {
     std::lock_guard lock(mutex_);
     return methods_;
@@ -95,6 +121,7 @@ class StatusServer {
   std::chrono::milliseconds slow_;
   httplib::Server server_;
   std::atomic<int> inFlight_{0}, maxInFlight_{0}, requests_{0};
+  std::atomic<int64_t> bodySent_{0};
   std::mutex mutex_;
   std::set<std::string> methods_;
   std::unique_ptr<ServerThread> thread_;
@@ -147,6 +174,7 @@ TEST_F(DeadLinkScanTest, EachAnswerGivesItsVerdictTextAndTick) {
   RawReplyServer gone(RawStatus("404 Gone Fishing"));
   RawReplyServer busy(RawStatus("503 Come Back Later"));
   SilentListener silent;
+  NoNamesDohServer names(dir_.path());  // host not found, whatever the system's resolver says
   const struct {
     std::string href;
     const char* shown;
@@ -177,6 +205,8 @@ TEST_F(DeadLinkScanTest, EachAnswerGivesItsVerdictTextAndTick) {
   Open(XbelOf(body));
 
   auto scan = NewScan();
+  scan->Options.dohUrl = names.url();
+  scan->Options.caFile = names.caFile();
   ASSERT_EQ(scan->RowCount(), std::size(cases));
   for (std::size_t i = 0; i < scan->RowCount(); ++i) {
     EXPECT_EQ(scan->Row(i).status, LinkStatus::NotChecked);
@@ -193,6 +223,7 @@ TEST_F(DeadLinkScanTest, EachAnswerGivesItsVerdictTextAndTick) {
     EXPECT_EQ(scan->Row(i).ticked, cases[i].tickedOnArrival);
   }
   EXPECT_EQ(server.MethodsSeen(), std::set<std::string>{"HEAD HTTP/1.1"});
+  EXPECT_GT(names.queries(), 0);
 
   scan->AutoSelect();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -203,6 +234,59 @@ TEST_F(DeadLinkScanTest, EachAnswerGivesItsVerdictTextAndTick) {
   scan->SetTicked(0, true);
   scan->AutoSelect();
   EXPECT_FALSE(scan->Row(0).ticked);
+}
+
+// Where nobody reviews the verdicts, a HEAD refused with 405 or 501 is asked
+// again with GET, whose answer counts, and only 404 and 410 are selected for
+// deletion. The window keeps the HEAD's answer (a person reviews it).
+TEST_F(DeadLinkScanTest, UnreviewedChecksAskAgainWithGetAndSelectOnlyTheDead) {
+  StatusServer server;
+  SilentListener silent;
+  const struct {
+    std::string href;
+    const char* shownByHead;
+    const char* shownAfterGet;
+    bool dead;
+  } cases[] = {
+      {server.url("/head405/get200"), "Error,Method Not Allowed", "OK", false},
+      {server.url("/head501/get404"), "Possible error,Not Implemented", "Error,Not Found", true},
+      {server.url("/head405/get410"), "Error,Method Not Allowed", "Error,Gone", true},
+      {server.url("/head501/get503"), "Possible error,Not Implemented", "Possible error,Service Unavailable", false},
+      {server.url("/head404/get200"), "Error,Not Found", "Error,Not Found", true},  // HEAD answered: no GET
+      {server.url("/head410/get200"), "Error,Gone", "Error,Gone", true},
+      {server.url("/head403/get200"), "Error,Forbidden", "Error,Forbidden", false},
+      {server.url("/head400/get404"), "Error,Bad Request", "Error,Bad Request", false},
+      {server.url("/500"), "Possible error,Internal Server Error", "Possible error,Internal Server Error", false},
+      {server.url("/endless"), "Error,Method Not Allowed", "OK", false},
+      {LoopbackUrl(silent.port()), "Possible error,Internal Server Error", "Possible error,Internal Server Error",
+       false},
+      {LoopbackUrl(UnusedPort()), "Possible error,Internal Server Error", "Possible error,Internal Server Error",
+       false},
+  };
+  std::string body;
+  for (std::size_t i = 0; i < std::size(cases); ++i) body += BookmarkXml("t" + std::to_string(i), cases[i].href);
+  Open(XbelOf(body));
+
+  for (const bool unreviewed : {false, true}) {
+    SCOPED_TRACE(unreviewed ? "asked again with GET" : "HEAD only");
+    auto scan = NewScan();
+    scan->Options.getWhenHeadRefused = unreviewed;
+    std::vector<std::string> verdicts;
+    scan->OnVerdict = [&](const TScanRow& row) { verdicts.push_back(row.StatusText()); };
+    RunToEnd(*scan);
+    EXPECT_EQ(verdicts.size(), std::size(cases));  // one report per row as it arrives
+
+    for (std::size_t i = 0; i < scan->RowCount(); ++i) scan->SetTicked(i, true);
+    scan->SelectDead();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].href);
+      EXPECT_EQ(scan->Row(i).StatusText(), unreviewed ? cases[i].shownAfterGet : cases[i].shownByHead);
+      EXPECT_EQ(scan->Row(i).ticked, unreviewed ? cases[i].dead : IsDeadForSure(scan->Row(i).code));
+    }
+  }
+  // The GET stops at the first piece of the body instead of loading it all.
+  EXPECT_LT(server.BodySent(), int64_t{64} << 20);
+  EXPECT_EQ(server.MethodsSeen(), (std::set<std::string>{"HEAD HTTP/1.1", "GET HTTP/1.1"}));
 }
 
 TEST_F(DeadLinkScanTest, NeverMoreThanFiveChecksInFlightAndEveryRowFinishes) {

@@ -30,6 +30,13 @@ TEST(LinkStatus, CodeRangesGiveTheirVerdictAtBothEdges) {
   }
 }
 
+TEST(LinkStatus, OnlyNotFoundAndGoneAreDeadForSure) {
+  for (int code : {0, 6, 200, 301, 400, 401, 403, 405, 409, 411, 417, 429, 451, 500, 501, 503, 599})
+    EXPECT_FALSE(IsDeadForSure(code)) << code;
+  EXPECT_TRUE(IsDeadForSure(404));
+  EXPECT_TRUE(IsDeadForSure(410));
+}
+
 TEST(LinkStatus, DetailIsTheFixedNameAbove499AndTheReasonBelow) {
   const struct {
     int code;

@@ -408,6 +408,9 @@ TEST(HttpClientStatusLine, StatusTextAndHeadersAreKeptAsSent) {
 // Every way of getting no answer reports status 500 with an empty status text.
 TEST(HttpClientFailures, RequestsWithoutAnAnswer) {
   test::SilentListener silent;
+  // Names are looked up here, not by the system's resolver, which may answer any name.
+  test::TempDir dir;
+  test::NoNamesDohServer names(dir.path());
   struct Case {
     const char* name;
     std::string url;
@@ -422,6 +425,8 @@ TEST(HttpClientFailures, RequestsWithoutAnAnswer) {
   for (const Case& c : cases) {
     THttpRequest r = Request("GET", c.url);
     r.timeoutMs = c.timeoutMs;
+    r.dohUrl = names.url();
+    r.caFile = names.caFile();
     const THttpReply reply = Send(r);
     EXPECT_EQ(reply.failure, c.failure) << c.name << ": " << reply.transportError;
     EXPECT_FALSE(reply.Answered()) << c.name;
@@ -429,6 +434,7 @@ TEST(HttpClientFailures, RequestsWithoutAnAnswer) {
     EXPECT_EQ(reply.statusText, "") << c.name;
     EXPECT_FALSE(reply.transportError.empty()) << c.name;
   }
+  EXPECT_GT(names.queries(), 0);
 }
 
 TEST(HttpClientFailures, AbortFromAnotherThreadStopsAWaitingRequest) {

@@ -2,7 +2,8 @@
 // Servers for client tests, all on 127.0.0.1 at ports picked at run time:
 // an httplib server run on a thread, a raw server that answers every
 // connection with fixed bytes (for status lines httplib cannot write), a
-// listener that never accepts, and a port where nobody listens.
+// listener that never accepts, a port where nobody listens, and a name server
+// (DNS over HTTPS) that knows no name.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,10 +14,14 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "support/tls_test_cert.h"
 
 namespace tessellink::test {
 
@@ -158,6 +163,43 @@ class RawReplyServer {
   std::atomic<bool> stopping_{false};
   std::atomic<int> requests_{0};
   std::thread thread_;
+};
+
+// Answers every DNS-over-HTTPS query with "no such name" (NXDOMAIN), so that a
+// client resolving through it fails to resolve any name whatever the system's
+// resolver would say. Clients take `caFile()` as their trust anchors.
+class NoNamesDohServer {
+ public:
+  explicit NoNamesDohServer(const std::filesystem::path& folder)
+      : cert_(MakeSelfSignedCertificate(folder, "IP:127.0.0.1", "doh")),
+        server_(cert_.certFile.c_str(), cert_.keyFile.c_str()) {
+    if (!server_.is_valid()) throw std::runtime_error("DNS test server has no certificate");
+    server_.Post("/dns-query", [this](const httplib::Request& req, httplib::Response& res) {
+      // RFC 8484 wire format: the query itself turned into an answer with no records.
+      std::string reply = req.body;
+      if (reply.size() < 12) {
+        res.status = 400;
+        return;
+      }
+      reply[2] = static_cast<char>(reply[2] | 0x80);                  // QR: a response
+      reply[3] = static_cast<char>((reply[3] & 0x70) | 0x80 | 0x03);  // RA, RCODE 3: no such name
+      ++queries_;
+      res.set_content(reply, "application/dns-message");
+    });
+    thread_ = std::make_unique<ServerThread>(server_);
+  }
+  NoNamesDohServer(const NoNamesDohServer&) = delete;
+  NoNamesDohServer& operator=(const NoNamesDohServer&) = delete;
+
+  std::string url() const { return thread_->url("/dns-query", "https"); }
+  std::string caFile() const { return cert_.certFile.string(); }
+  int queries() const { return queries_; }
+
+ private:
+  TestCertificate cert_;
+  httplib::SSLServer server_;
+  std::atomic<int> queries_{0};
+  std::unique_ptr<ServerThread> thread_;  // last: stops before the server goes
 };
 
 }  // namespace tessellink::test

@@ -38,25 +38,26 @@ TEST(TagCounts, GroupsLetterCaseCountsNoneAndTheLastTag) {
   Records r{{"1", "News"}, {"2", "news sport"}, {"3", ""}};
   TTagExList out;
   TXbelBuilder::TagCounts(r.list, out);
-  ASSERT_EQ(out.size(), 3u);
-  EXPECT_EQ(out[0], (TTagEx{"(none)", 1}));
-  EXPECT_EQ(out[1].Count, 2);
-  EXPECT_TRUE(out[1].Tag == "News" || out[1].Tag == "news");
-  EXPECT_EQ(out[2], (TTagEx{"sport", 1}));
+  // A group shows the spelling met first in record order.
+  EXPECT_EQ(out, (TTagExList{{"(none)", 1}, {"News", 2}, {"sport", 1}}));
 }
 
 TEST(TagCounts, SplitsQuotedTagsAtBlanksAndSortsIgnoringCase) {
-  Records r{{"1", "\"two words\",zeta"}, {"2", "  "}, {"3", "Alpha,,beta Über über"}, {"4", "ÉTÉ été"}};
+  // Byte order would put "Beta" and "Zeta" before "alpha", and "ÉTÉ" before "Über" either way.
+  Records r{{"1", "\"two words\",Zeta"}, {"2", "  "}, {"3", "alpha,,Beta Über über"}, {"4", "été ÉTÉ"}};
   TTagExList out;
   TXbelBuilder::TagCounts(r.list, out);
-  const TTagExList expected{{"(none)", 1}, {"Alpha", 1}, {"beta", 1}, {"two", 1}, {"words", 1},
-                            {"zeta", 1},   {"Über", 2},  {"ÉTÉ", 2}};
-  // É (U+00C9) sorts before Ü (U+00DC) by code point.
-  EXPECT_EQ(out[6].Tag, "ÉTÉ");
-  EXPECT_EQ(out.size(), expected.size());
-  EXPECT_EQ(out[0], expected[0]);
-  EXPECT_EQ(out[3], expected[3]);
-  EXPECT_EQ(out[7], (TTagEx{"Über", 2}));
+  EXPECT_EQ(out, (TTagExList{{"(none)", 1},
+                             {"alpha", 1},
+                             {"Beta", 1},
+                             {"two", 1},
+                             {"words", 1},
+                             {"Zeta", 1},
+                             {"été", 2},  // É (U+00C9) sorts before Ü (U+00DC) by code point
+                             {"Über", 2}}));
+  // Appended to what the list already holds.
+  TXbelBuilder::TagCounts(r.list, out);
+  EXPECT_EQ(out.size(), 16u);
 }
 
 TEST(RecordsWithTag, SelectsWholeItemsIgnoringCase) {

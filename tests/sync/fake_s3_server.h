@@ -1,11 +1,16 @@
 #pragma once
 // A fake account service and a fake S3 storage on 127.0.0.1, so that
-// TS3Storage runs for real over HTTP: the account service signs any request
-// with a made-up signature (or refuses, when told), the storage keeps PUT
-// bodies with their version header and serves them to HEAD and GET.
+// TS3Storage runs for real over HTTP: the account service signs the requests of
+// the account "alice" with password "secret" (the MD5 digest of the password must
+// arrive, so a password the program failed to unscramble is refused) with a
+// made-up signature, or refuses, when told; the storage keeps PUT bodies with
+// their version header and serves them to HEAD and GET, with ETags, and honours
+// conditional uploads (or ignores them, when told). Another computer's upload
+// can be made to land just before or just after one of ours.
 
 #include <httplib.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -20,16 +25,23 @@ namespace tessellink::test {
 struct FakeObject {
   std::string body;
   std::optional<std::string> version;  // x-amz-meta-version, when the upload carried one
+  std::string ETag() const { return "\"" + PasswordDigest(body) + "\""; }  // S3's: MD5 of the body
 };
+
+enum class Intervention { BeforeUpload, AfterUpload };
 
 class FakeS3Server {
  public:
   FakeS3Server() {
-    account_.Get("/bmkuserlogin.php", [this](const httplib::Request&, httplib::Response& res) {
+    account_.Get("/bmkuserlogin.php", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       ++signings_;
-      const std::string result = refuseSigning_.empty() ? "OK" : "FALSE";
-      const std::string desc = refuseSigning_.empty() ? "c2ln%2Bsig%3D" : refuseSigning_;
+      // The digest as the account service gets it: 32 hexadecimal digits of MD5("secret").
+      const bool known = req.get_param_value("UserName") == "alice" &&
+                         req.get_param_value("Password") == "5ebe2294ecd0e0f08eab7690d2a6ee69";
+      const std::string refusal = known ? refuseSigning_ : "User name or password is wrong.";
+      const std::string result = refusal.empty() ? "OK" : "FALSE";
+      const std::string desc = refusal.empty() ? "c2ln%2Bsig%3D" : refusal;
       res.set_content("<?xml version=\"1.0\" encoding=\"utf-8\"?><Msg><Result>" + result + "</Result><Desc>" + desc +
                           "</Desc></Msg>",
                       "text/xml");
@@ -50,6 +62,7 @@ class FakeS3Server {
         return;
       }
       if (it->second.version) res.set_header("x-amz-meta-version", *it->second.version);
+      res.set_header("ETag", it->second.ETag());
       res.set_content(it->second.body, "binary/octet-stream");
     });
     storage_.Put(R"(/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -61,9 +74,20 @@ class FakeS3Server {
         res.set_content(failBody_, "application/xml");
         return;
       }
+      const std::string path = req.matches[1];
+      const bool intervene = intervention_ && interventions_ > 0;
+      if (intervene) --interventions_;
+      if (intervene && *intervention_ == Intervention::BeforeUpload) objects_[path] = other_();
+      if (honourConditions_ && !ConditionHolds(req, path)) {
+        res.status = 412;
+        res.set_content("<Error><Code>PreconditionFailed</Code></Error>", "application/xml");
+        return;
+      }
       FakeObject object{req.body, std::nullopt};
       if (req.has_header("x-amz-meta-version")) object.version = req.get_header_value("x-amz-meta-version");
-      objects_[req.matches[1]] = std::move(object);
+      res.set_header("ETag", object.ETag());
+      objects_[path] = std::move(object);
+      if (intervene && *intervention_ == Intervention::AfterUpload) objects_[path] = other_();
     });
     accountThread_.emplace(account_);
     storageThread_.emplace(storage_);
@@ -106,6 +130,20 @@ class FakeS3Server {
     failPutStatus_ = status;
     failBody_ = std::move(body);
   }
+  // Another computer's upload lands just before (its object is then what a
+  // condition is checked against) or just after each of the next `count`
+  // uploads; `other` makes its object each time.
+  void Intervene(Intervention when, std::function<FakeObject()> other, int count = 1) {
+    std::lock_guard lock(mutex_);
+    intervention_ = when;
+    other_ = std::move(other);
+    interventions_ = count;
+  }
+  // A storage that knows no conditional uploads replaces the object whatever it holds.
+  void IgnoreConditions() {
+    std::lock_guard lock(mutex_);
+    honourConditions_ = false;
+  }
   // Every signing request is refused with this message; empty signs again.
   void RefuseSigning(std::string message) {
     std::lock_guard lock(mutex_);
@@ -122,6 +160,14 @@ class FakeS3Server {
   }
 
  private:
+  bool ConditionHolds(const httplib::Request& req, const std::string& path) const {
+    const auto it = objects_.find(path);
+    if (req.has_header("If-None-Match") && it != objects_.end()) return false;
+    if (req.has_header("If-Match"))
+      return it != objects_.end() && SameETag(req.get_header_value("If-Match"), it->second.ETag());
+    return true;
+  }
+
   std::mutex mutex_;
   std::map<std::string, FakeObject> objects_;
   int failStatus_ = 0;
@@ -130,6 +176,10 @@ class FakeS3Server {
   std::string refuseSigning_;
   int signings_ = 0;
   int puts_ = 0;
+  bool honourConditions_ = true;
+  std::optional<Intervention> intervention_;
+  std::function<FakeObject()> other_;
+  int interventions_ = 0;
   std::vector<std::string> log_;
   httplib::Server account_, storage_;
   std::optional<ServerThread> accountThread_, storageThread_;

@@ -496,6 +496,58 @@ TEST_F(S3StorageTest, HeaderRequestIsSignedAsHead) {
   EXPECT_EQ(LastAccountCall().query.at("Auth"), s.StringToSign("HEAD", "", head.Header("Date"), kAliceResource));
 }
 
+// A clock that moves on by a second at every reading, as the wall clock may between two readings.
+class TickingClock : public IClock {
+ public:
+  explicit TickingClock(TDateTime utc, int offsetMinutes) : utc_(utc), offset_(offsetMinutes / 1440.0) {}
+  TDateTime Now() const override { return Next() + offset_; }
+  TDateTime NowUtc() const override { return Next(); }
+  int64_t TickMs() const override { return 0; }
+
+ private:
+  TDateTime Next() const {
+    std::lock_guard lock(mutex_);
+    const TDateTime now = utc_;
+    utc_ += 1.0 / 86400;
+    return now;
+  }
+  mutable std::mutex mutex_;
+  mutable TDateTime utc_;
+  TDateTime offset_;
+};
+
+// Each storage request reads the program's clock once: the Date header is the signed date.
+TEST_F(S3StorageTest, DateHeaderIsTheSignedDateFromTheProgramsClock) {
+  struct ClockRestorer {
+    ~ClockRestorer() { SetClockForTesting(nullptr); }
+  } restore;
+  const TDateTime utc = EncodeDateTime({2008, 12, 9, 8, 22, 5, 0});
+  const TFixedClock fixed(utc + 480 / 1440.0, utc);
+  const TickingClock ticking(utc, -330);
+  const struct {
+    const IClock* clock;
+    const char* firstDate;
+  } clocks[] = {{&fixed, "Tue, 9 Dec 2008 16:22:05 +0800"}, {&ticking, "Tue, 9 Dec 2008 02:52:0"}};
+  for (const auto& c : clocks) {
+    SetClockForTesting(c.clock);
+    storageCalls_.clear();
+    accountCalls_.clear();
+    TS3Storage s = Storage();
+    ASSERT_TRUE(s.PutObject(kStorageBucket, "alice.xbel", true, "data"));
+    std::string out;
+    ASSERT_TRUE(s.GetObject(kStorageBucket, "alice.xbel", out));
+    s.GetObjectInfo(kStorageBucket, "alice.xbel");
+    ASSERT_EQ(storageCalls_.size(), 3u);
+    ASSERT_EQ(accountCalls_.size(), 3u);
+    EXPECT_EQ(storageCalls_[0].Header("Date").rfind(c.firstDate, 0), 0u) << storageCalls_[0].Header("Date");
+    for (size_t i = 0; i < 3; ++i) {
+      const std::vector<std::string> signedLines = SplitLines(accountCalls_[i].query.at("Auth"));
+      ASSERT_GE(signedLines.size(), 5u);
+      EXPECT_EQ(storageCalls_[i].Header("Date"), signedLines[3]) << storageCalls_[i].method;
+    }
+  }
+}
+
 TEST_F(S3StorageTest, UserNameThatWouldBreakTheAddressStaysOneObject) {
   TS3Storage s = Storage();
   s.UserName = "we#ird?name";

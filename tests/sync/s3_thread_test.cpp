@@ -365,10 +365,11 @@ TEST_F(S3SyncTest, WorkersRunOneAtATime) {
   EXPECT_TRUE(second->Success());
   EXPECT_EQ(second->Storage().RemoteVersion, 4);
   const std::vector<std::string> log = server_.Log();
-  ASSERT_EQ(log.size(), 3u);
+  ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[0], "GET /corvane_bmk/alice.xbel");
   EXPECT_EQ(log[1], "PUT /corvane_bmk/alice.xbel");
-  EXPECT_EQ(log[2], "HEAD /corvane_bmk/alice.xbel");
+  EXPECT_EQ(log[2], "HEAD /corvane_bmk/alice.xbel");  // the first one's check of its upload
+  EXPECT_EQ(log[3], "HEAD /corvane_bmk/alice.xbel");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ namespace tessellink {
 namespace {
 
 using test::FakeS3Server;
+using test::Intervention;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -201,11 +202,21 @@ class SyncConflict : public SyncControllerTest {
   std::string remote_ = OneBookmarkXbel("Remote", "http://remote.example/");
 };
 
-TEST_F(SyncConflict, DownloadOverwritesTheLocalFile) {
+TEST_F(SyncConflict, DownloadOverwritesTheLocalFileAndKeepsItAsABackup) {
+  const std::string before = ReadFile(defaultFile_);
   RunConflict(SyncChoice::Download);
   EXPECT_EQ(ReadFile(defaultFile_), remote_);
+  EXPECT_EQ(ReadFile(dir_ / "default.xbel.bak"), before);
   ExpectRecord(5, 5);
   EXPECT_EQ(server_.Puts(), 0);
+
+  // One generation: the next download keeps the file it replaces.
+  const std::string newer = OneBookmarkXbel("Newer", "http://newer.example/");
+  server_.PutObject(kObject, CompressBytes(newer), "6");
+  Run(&TSyncController::DownloadFile);
+  EXPECT_EQ(ReadFile(defaultFile_), newer);
+  EXPECT_EQ(ReadFile(dir_ / "default.xbel.bak"), remote_);
+  ExpectRecord(6, 6);
 }
 
 TEST_F(SyncConflict, UploadOverwritesTheRemoteWithTheLocalVersion) {
@@ -247,6 +258,86 @@ TEST_F(SyncConflict, CancelChangesNothing) {
   ExpectRecord(2, 3);
 }
 
+// ---------------------------------------------------------------- races
+
+// Another computer uploads at the moment this one does. Whichever way the two
+// meet, the upload that lost is found out, the conflict is merged, and the
+// online copy and the local file end up holding the edits of both.
+struct RaceCase {
+  const char* name;
+  bool storageHonoursConditions;
+  Intervention when;
+  int others;  // how many of our uploads in a row meet another computer's
+};
+void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
+
+class SyncRace : public SyncControllerTest, public ::testing::WithParamInterface<RaceCase> {};
+
+TEST_P(SyncRace, LosesNoEditOfEitherComputer) {
+  const RaceCase& c = GetParam();
+  server_.PutObject(kObject, CompressBytes(OneBookmarkXbel("Base", "http://base.example/")), "2");
+  if (!c.storageHonoursConditions) server_.IgnoreConditions();
+  int others = 0;
+  server_.Intervene(
+      c.when,
+      [&others] {
+        ++others;
+        const std::string n = std::to_string(others);
+        return test::FakeObject{CompressBytes(OneBookmarkXbel("Other " + n, "http://other" + n + ".example/")),
+                                std::to_string(2 + others)};
+      },
+      c.others);
+  questions_.choice = SyncChoice::Merge;
+  Controller(2, 3);  // changed since the last transfer, which saw version 2
+  Run(&TSyncController::Synchronize);
+
+  ASSERT_EQ(others, c.others);
+  EXPECT_FALSE(controller_->Failed()) << controller_->LastStatus();
+  EXPECT_TRUE(Shown("Remote file was changed by another upload."));
+  EXPECT_EQ(questions_.conflicts, c.others);
+  const auto object = server_.Object(kObject);
+  ASSERT_TRUE(object);
+  const int32_t final = 2 + c.others + 1;
+  EXPECT_EQ(object->version, std::to_string(final));
+  ExpectRecord(final, final);
+  for (const std::string& text : {ReadFile(defaultFile_), Remote()}) {
+    EXPECT_TRUE(Has(text, "http://local.example/")) << text;
+    for (int n = 1; n <= c.others; ++n) EXPECT_TRUE(Has(text, "http://other" + std::to_string(n) + ".example/"));
+  }
+  // Settled: the next look finds both sides the same.
+  Run(&TSyncController::Synchronize);
+  EXPECT_EQ(controller_->LastDecision(), SyncDecision::Identical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SyncRace,
+    ::testing::Values(RaceCase{"RefusedByTheStorage", true, Intervention::BeforeUpload, 1},
+                      RaceCase{"ReplacedRightAfter", true, Intervention::AfterUpload, 1},
+                      RaceCase{"ReplacedRightAfterOnAStorageWithoutConditions", false, Intervention::AfterUpload, 1},
+                      RaceCase{"TheMergeRacesToo", true, Intervention::BeforeUpload, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SyncControllerTest, UploadsThatKeepLosingRacesGiveUpWithNothingLost) {
+  server_.PutObject(kObject, CompressBytes(OneBookmarkXbel("Base", "http://base.example/")), "2");
+  int others = 0;
+  server_.Intervene(
+      Intervention::BeforeUpload,
+      [&others] {
+        ++others;
+        return test::FakeObject{CompressBytes(OneBookmarkXbel("Other " + std::to_string(others), "http://other.example/")),
+                                std::to_string(2 + others)};
+      },
+      100);
+  questions_.choice = SyncChoice::Merge;
+  Controller(2, 3);
+  Run(&TSyncController::Synchronize);
+  EXPECT_TRUE(controller_->Failed());
+  EXPECT_TRUE(Has(controller_->LastStatus(), "keeps changing")) << controller_->LastStatus();
+  EXPECT_EQ(others, 1 + kMaxRacedUploads);
+  ExpectRecord(2, 3);  // still changed: the next synchronisation tries again
+  EXPECT_TRUE(Has(ReadFile(defaultFile_), "http://local.example/"));
+}
+
 // ---------------------------------------------------------------- failures
 
 TEST_F(SyncControllerTest, FailedHeaderRequestIsANetworkError) {
@@ -283,17 +374,50 @@ TEST_F(SyncControllerTest, FailedUploadLeavesTheRecord) {
   ExpectRecord(2, 3);
 }
 
-TEST_F(SyncControllerTest, CorruptDownloadLeavesFileAndRecord) {
-  server_.PutObject(kObject, "not a zlib stream", "5");
-  Controller(2, 2);
+// Only a bookmark file that loads may replace the local one.
+TEST_F(SyncControllerTest, DownloadThatIsNotABookmarkFileLeavesFileAndRecord) {
+  const struct {
+    const char* name;
+    std::string object;
+    const char* shown;
+  } cases[] = {
+      {"not zlib", "not a zlib stream", "Extract file error"},
+      {"zlib of plain text", CompressBytes("just some text"), "not a bookmark file"},
+      {"zlib of an HTML page", CompressBytes("<html><body>Welcome to our hotspot</body></html>"), "not a bookmark file"},
+      {"zlib of a cut bookmark file", CompressBytes("<?xml version=\"1.0\"?><xbel><bookmark href="),
+       "not a bookmark file"},
+  };
+  const std::string before = ReadFile(defaultFile_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.PutObject(kObject, c.object, "5");
+    questions_.errors.clear();
+    Controller(2, 2);
+    Run(&TSyncController::Synchronize);
+    EXPECT_EQ(controller_->LastDecision(), SyncDecision::RemoteNewer);
+    EXPECT_TRUE(controller_->Failed());
+    ASSERT_EQ(questions_.errors.size(), 1u);
+    EXPECT_TRUE(questions_.errors[0].starts_with("Extract file error")) << questions_.errors[0];
+    EXPECT_TRUE(Has(questions_.errors[0], c.shown)) << questions_.errors[0];
+    EXPECT_EQ(ReadFile(defaultFile_), before);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "default.xbel.bak"));
+    EXPECT_EQ(documentChanges_, 0);
+    ExpectRecord(2, 2);
+  }
+}
+
+TEST_F(SyncControllerTest, MergeWithARemoteThatIsNotABookmarkFileLeavesEverything) {
+  const std::string object = CompressBytes("just some text");
+  server_.PutObject(kObject, object, "5");
+  questions_.choice = SyncChoice::Merge;
+  Controller(2, 3);
   const std::string before = ReadFile(defaultFile_);
   Run(&TSyncController::Synchronize);
-  EXPECT_EQ(controller_->LastDecision(), SyncDecision::RemoteNewer);
   EXPECT_TRUE(controller_->Failed());
-  EXPECT_EQ(questions_.errors, std::vector<std::string>{"Extract file error"});
+  EXPECT_TRUE(controller_->LastStatus().starts_with("Synchronize failed.")) << controller_->LastStatus();
   EXPECT_EQ(ReadFile(defaultFile_), before);
-  EXPECT_EQ(documentChanges_, 0);
-  ExpectRecord(2, 2);
+  EXPECT_EQ(server_.Object(kObject)->body, object);
+  ExpectRecord(2, 3);
 }
 
 TEST_F(SyncControllerTest, FailedMergeUploadLeavesTheRecord) {

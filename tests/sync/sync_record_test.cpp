@@ -28,6 +28,46 @@ TEST(SyncRecordTest, MissingFileIsCreatedWithZeros) {
   EXPECT_NE(text.find("<version>0</version>"), std::string::npos);
 }
 
+// The online copy has never seen bookmarks that were there before the record:
+// they count as a change, so that a first download cannot replace them unasked.
+TEST(SyncRecordTest, MissingRecordCountsADefaultFileWithBookmarksAsChanged) {
+  const struct {
+    const char* name;
+    const char* defaultFile;  // nullptr: no such file
+    int32_t local;
+  } cases[] = {
+      {"no default file", nullptr, 0},
+      {"no bookmarks", "<xbel><folder><title>Empty</title></folder></xbel>", 0},
+      {"a bookmark", "<xbel><folder><title>F</title><bookmark href=\"http://a/\"/></folder></xbel>", 1},
+      {"unreadable", "<xbel><bookmark href=", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.defaultFile) WriteFile(dir / "default.xbel", c.defaultFile);
+    const TXMLFileInfoType record = LoadFileInfo(dir / kFileInfoFileName, dir / "default.xbel");
+    EXPECT_EQ(record.Download.version, 0);
+    EXPECT_EQ(record.Local.version, c.local);
+    EXPECT_EQ(LoadFileInfo(dir / kFileInfoFileName).Local.version, c.local);  // as saved
+  }
+  // An existing record is read as it stands.
+  TempDir dir;
+  WriteFile(dir / "default.xbel", cases[2].defaultFile);
+  WriteFile(dir / kFileInfoFileName, "<FileInfo><Download><version>4</version></Download>"
+                                     "<Local><version>4</version></Local></FileInfo>");
+  EXPECT_EQ(LoadFileInfo(dir / kFileInfoFileName, dir / "default.xbel").Local.version, 4);
+}
+
+TEST(SyncRecordTest, SuppliedRecordIsAFreshOneInTheSavedForm) {
+  TempDir dir;
+  std::filesystem::copy_file(test::SuppliedDataPath(kFileInfoFileName), dir / kFileInfoFileName);
+  TXMLFileInfoType record = LoadFileInfo(dir / kFileInfoFileName, test::SuppliedDataPath("default.xbel"));
+  EXPECT_EQ(record.Download.version, 0);
+  EXPECT_EQ(record.Local.version, 0);
+  SaveFileInfo(record);
+  EXPECT_EQ(ReadFile(dir / kFileInfoFileName), ReadFile(test::SuppliedDataPath(kFileInfoFileName)));
+}
+
 TEST(SyncRecordTest, SaveAndLoadKeepEveryValue) {
   TempDir dir;
   TXMLFileInfoType record;
@@ -96,6 +136,40 @@ TEST(SyncRecordTest, LocalChangeCountsOnlyForTheExactDefaultPath) {
   // Further changes stay one above the last transfer.
   EXPECT_TRUE(MarkLocalChange(record, defaultFile, defaultFile));
   EXPECT_EQ(record.Local.version, 5);
+}
+
+TEST(SyncRecordTest, LocalChangeCountsForTheDefaultFileHoweverItIsReached) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directories(dir / "data");
+  fs::create_directories(dir / "elsewhere");
+  const fs::path defaultFile = dir / "data" / "default.xbel";
+  WriteFile(defaultFile, "<xbel/>");
+  fs::create_symlink(defaultFile, dir / "elsewhere" / "mine.xbel");
+  fs::create_directory_symlink(dir / "data", dir / "linked");
+  WriteFile(dir / "elsewhere" / "default.xbel", "<xbel/>");  // same name, another file
+
+  const struct {
+    fs::path open;
+    bool counts;
+  } cases[] = {
+      {dir / "elsewhere" / "mine.xbel", true},
+      {dir / "linked" / "default.xbel", true},
+      {dir / "elsewhere" / ".." / "data" / "default.xbel", true},
+      {dir / "elsewhere" / "default.xbel", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.open);
+    TXMLFileInfoType record = LoadFileInfo(dir / kFileInfoFileName);
+    record.Download.version = record.Local.version = 2;
+    EXPECT_EQ(MarkLocalChange(record, c.open, defaultFile), c.counts);
+    // The setting may name the link and the window the file itself.
+    TXMLFileInfoType reverse = LoadFileInfo(dir / kFileInfoFileName);
+    reverse.Download.version = reverse.Local.version = 2;
+    EXPECT_EQ(MarkLocalChange(reverse, defaultFile, c.open), c.counts);
+    EXPECT_EQ(reverse.Local.version, c.counts ? 3 : 2);
+    fs::remove(dir / kFileInfoFileName);
+  }
 }
 
 TEST(SyncRecordTest, FailedSaveOfALocalChangeKeepsMemoryAndFile) {

@@ -25,6 +25,7 @@
 #include "support/child_process.h"
 #include "support/test_support.h"
 #include "sync/s3_storage.h"
+#include "sync/s3_thread.h"
 #include "sync/sync_record.h"
 #include "sync_integration/sync_servers.h"
 
@@ -172,11 +173,12 @@ TEST_F(SyncFailures, AFailingStorageChangesNothing) {
   PrepareConflict();
   const Snapshot before = Take(second_);
   ASSERT_TRUE(before.online && before.bookmarks && before.record);
-  ASSERT_EQ(before.onlineVersion, 2);
+  ASSERT_EQ(before.onlineVersion, 3);  // the first upload of a file with bookmarks is version 1
 
   const std::vector<std::string> sync = {"sync"}, upload = {"upload"}, download = {"download"},
                                  merge = {"sync", "--on-conflict", "merge"};
   const std::string notZlib = "this is not a zlib stream at all";
+  const std::string zlibText = CompressBytes("a zlib stream, but of no bookmark file");
   const std::vector<FailureCase> cases = {
       {"closed port", std::nullopt, {sync, upload, download, merge}, "failed"},
       {"body cut short", ObjectStorage(ObjectHead(4000) + std::string(100, 'x')), {download, merge}, "failed"},
@@ -186,6 +188,8 @@ TEST_F(SyncFailures, AFailingStorageChangesNothing) {
       {"HTML to HEAD and GET", [](const std::string& method) { return method == "PUT" ? kServerError : kHtmlReply; },
        {sync, download}, "failed"},
       {"not zlib", ObjectStorage(ObjectHead(notZlib.size()) + notZlib), {download}, "Extract file error"},
+      {"zlib of a text", ObjectStorage(ObjectHead(zlibText.size()) + zlibText), {download}, "not a bookmark file"},
+      {"zlib of a text to merge", ObjectStorage(ObjectHead(zlibText.size()) + zlibText), {merge}, "failed"},
   };
   for (const FailureCase& c : cases) {
     std::unique_ptr<RawStorage> fake;

@@ -85,15 +85,16 @@ TEST_F(TwoComputers, EditsTravelBothWaysAndConflictsMerge) {
   EXPECT_TRUE(Has(r.out, "Remote file is not found.Upload local file...\n")) << r.out;
   EXPECT_TRUE(Has(r.out, "Upload succeeded.\n")) << r.out;
   EXPECT_TRUE(Has(r.out, "decision: RemoteMissing\n")) << r.out;
-  ExpectRecord(first_, 0, 0);
+  // A file that held bookmarks before its first synchronisation counts as changed.
+  ExpectRecord(first_, 1, 1);
 
   // An edit raises the local version; the next sync uploads it.
   Edit(first_, "edited");
-  ExpectRecord(first_, 0, 1);
+  ExpectRecord(first_, 1, 2);
   r = Cli(first_, {"sync"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_TRUE(Has(r.out, "decision: LocalNewer\n")) << r.out;
-  ExpectRecord(first_, 1, 1);
+  ExpectRecord(first_, 2, 2);
 
   // The second computer has nothing yet and takes the online copy (its data folder
   // named by a relative path with a "." in it, as a user may type it).
@@ -102,12 +103,12 @@ TEST_F(TwoComputers, EditsTravelBothWaysAndConflictsMerge) {
   EXPECT_TRUE(Has(r.out, "decision: RemoteNewer\n")) << r.out;
   EXPECT_TRUE(Has(r.out, "Download succeeded.\n")) << r.out;
   EXPECT_EQ(Bookmarks(second_), Bookmarks(first_));
-  ExpectRecord(second_, 1, 1);
+  ExpectRecord(second_, 2, 2);
 
   // Both change; the first uploads, the second meets a conflict.
   Edit(first_, "fromfirst");
   ASSERT_EQ(Cli(first_, {"sync"}).code, 0);
-  ExpectRecord(first_, 2, 2);
+  ExpectRecord(first_, 3, 3);
   Edit(second_, "fromsecond");
   const std::string secondBefore = Bookmarks(second_);
 
@@ -116,12 +117,12 @@ TEST_F(TwoComputers, EditsTravelBothWaysAndConflictsMerge) {
   EXPECT_TRUE(Has(r.err, "decision: Conflict\n")) << r.err;
   EXPECT_TRUE(Has(r.err, "--on-conflict")) << r.err;
   EXPECT_EQ(Bookmarks(second_), secondBefore);
-  ExpectRecord(second_, 1, 2);
+  ExpectRecord(second_, 2, 3);
 
   r = Cli(second_, {"sync", "--on-conflict", "merge"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_TRUE(Has(r.out, "Synchronize succeed\n")) << r.out;
-  ExpectRecord(second_, 3, 3);
+  ExpectRecord(second_, 4, 4);
   for (const char* href : {"http://first.example/", "http://fromfirst.example/", "http://fromsecond.example/"})
     EXPECT_TRUE(Has(Bookmarks(second_), href)) << href;
 
@@ -135,7 +136,38 @@ TEST_F(TwoComputers, EditsTravelBothWaysAndConflictsMerge) {
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_TRUE(Has(r.out, "decision: RemoteNewer\n")) << r.out;
   EXPECT_TRUE(Has(Bookmarks(first_), "http://fromsecond.example/"));
-  ExpectRecord(first_, 3, 3);
+  ExpectRecord(first_, 4, 4);
+}
+
+// A computer that had bookmarks before it ever synchronised must not lose them
+// to the online copy unasked; whatever a download replaces is kept beside it.
+TEST_F(TwoComputers, FirstSyncOfAFileWithBookmarksIsAConflictAndDownloadsKeepABackup) {
+  RegisterAndLogIn();
+  test::WriteFile(first_ / "default.xbel", OneBookmarkXbel("First", "http://first.example/"));
+  ASSERT_EQ(Cli(first_, {"sync"}).code, 0);
+  const std::string mine = OneBookmarkXbel("Mine", "http://mine.example/");
+  test::WriteFile(second_ / "default.xbel", mine);
+
+  Result r = Cli(second_, {"sync"});
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_TRUE(Has(r.err, "decision: Conflict\n")) << r.err;
+  EXPECT_EQ(Bookmarks(second_), mine);
+  ExpectRecord(second_, 0, 1);
+
+  r = Cli(second_, {"sync", "--on-conflict", "download"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(Bookmarks(second_), Bookmarks(first_));
+  EXPECT_EQ(test::ReadFile(second_ / "default.xbel.bak"), mine);
+  ExpectRecord(second_, 1, 1);
+
+  // One generation: the next download keeps what it replaced.
+  const std::string firstCopy = Bookmarks(second_);
+  Edit(first_, "later");
+  ASSERT_EQ(Cli(first_, {"sync"}).code, 0);
+  r = Cli(second_, {"download"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(Bookmarks(second_), "http://later.example/"));
+  EXPECT_EQ(test::ReadFile(second_ / "default.xbel.bak"), firstCopy);
 }
 
 // A forward proxy on loopback: it knows the servers only by made-up names that
@@ -218,8 +250,9 @@ TEST_F(TwoComputers, ManualProxyOfTheSettingsCarriesEveryRequest) {
   r = Cli(second_, {"download"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(Bookmarks(second_), Bookmarks(first_));
-  // register, login, then per command a signed HEAD and a signed transfer (two requests each)
-  EXPECT_EQ(proxy.forwarded(), 2 + 2 * 4);
+  // register, login, then per command a signed HEAD and a signed transfer (two requests each), and
+  // after the upload a signed HEAD that checks no other upload replaced it
+  EXPECT_EQ(proxy.forwarded(), 2 + 2 * 4 + 2);
   EXPECT_TRUE(proxy.allAuthenticated());
 }
 
@@ -239,7 +272,7 @@ TEST_F(TwoComputers, WrongPasswordChangesNothing) {
     EXPECT_EQ(r.code, 1) << command;
     EXPECT_TRUE(Has(r.err, "Authentication failed.")) << command << ": " << r.err;
     EXPECT_EQ(Bookmarks(second_), before);
-    ExpectRecord(second_, 0, 0);
+    ExpectRecord(second_, 0, 1);
   }
   // The online copy is still the first computer's.
   ASSERT_EQ(Cli(first_, {"download"}).code, 0);
@@ -259,7 +292,7 @@ TEST_F(TwoComputers, AccountServiceDownChangesNothing) {
     EXPECT_EQ(r.code, 1) << command;
     EXPECT_FALSE(r.err.empty()) << command;
     EXPECT_EQ(Bookmarks(first_), before);
-    ExpectRecord(first_, 0, 1);
+    ExpectRecord(first_, 1, 2);
   }
 }
 

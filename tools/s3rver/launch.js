@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Local S3 storage for the integration tests: s3rver with the program's bucket, one extra key pair,
-// signature version 2 checks that accept requests dated with the "Date" header, and no unsigned
-// requests.
+// signature version 2 checks that accept requests dated with the "Date" header, no unsigned
+// requests, and objects that are read and written whole with conditional uploads, as S3 does.
 //
 //   node launch.js --directory DIR [--port N] [--access-key-id ID --secret-key-file FILE]
 //
@@ -165,6 +165,69 @@ function refuseUnsignedRequests(server) {
   });
 }
 
+// S3 serves each object whole: a reader never sees half of one upload and half of another, and a PUT
+// carrying If-Match or If-None-Match is refused with 412 PreconditionFailed unless the object still
+// matches (an upload that raced another one then fails instead of replacing it unseen). s3rver 3.7.1
+// writes objects in place and ignores both headers on PUT. Here the requests on one object take turns,
+// each holding its turn until its reply has gone out, and a PUT's conditions are checked in its turn.
+function serveObjectsInTurn(server) {
+  const S3Error = require('s3rver/lib/models/error');
+  const turns = new Map(); // "bucket/key" -> the end of the last turn handed out
+  const unquoted = etag => String(etag).replace(/"/g, '');
+  server.middleware.splice(2, 0, async function objectTurn(ctx, next) {
+    const parts = /^\/([^/]+)\/(.+)$/.exec(ctx.path);
+    if (!parts) return next();
+    let bucket, key;
+    try {
+      [bucket, key] = [decodeURIComponent(parts[1]), decodeURIComponent(parts[2])];
+    } catch (error) {
+      return next();
+    }
+    const name = `${bucket}/${key}`;
+    const before = turns.get(name) || Promise.resolve();
+    let release;
+    const mine = new Promise(resolve => (release = resolve));
+    const end = before.then(() => mine);
+    turns.set(name, end);
+    let released = false;
+    const done = () => {
+      if (released) return;
+      released = true;
+      release();
+      if (turns.get(name) === end) turns.delete(name);
+    };
+    ctx.res.once('finish', done);
+    ctx.res.once('close', done);
+    await before;
+    return next();
+  });
+
+  // The route handlers call the controller through its module, after the signature was checked.
+  const objects = require('s3rver/lib/controllers/object');
+  if (typeof objects.putObject !== 'function') die('s3rver/lib/controllers/object no longer has putObject');
+  const putObject = objects.putObject;
+  objects.putObject = async function conditionalPutObject(ctx) {
+    const ifMatch = ctx.headers['if-match'];
+    const ifNoneMatch = ctx.headers['if-none-match'];
+    if (ifMatch !== undefined || ifNoneMatch !== undefined) {
+      let current = null;
+      try {
+        current = await server.store.getMetadata(ctx.params.bucket, ctx.params.key);
+      } catch (error) {
+        if (error.code !== 'ENOENT') throw error;
+      }
+      const refuse = condition => {
+        throw new S3Error('PreconditionFailed', 'At least one of the pre-conditions you specified did not hold', {
+          Condition: condition,
+        });
+      };
+      if (ifNoneMatch !== undefined && ifNoneMatch.trim() === '*' && current) refuse('If-None-Match');
+      if (ifMatch !== undefined && (!current || unquoted(ifMatch).trim() !== unquoted(current.etag))) refuse('If-Match');
+    }
+    return putObject(ctx);
+  };
+}
+
 async function main() {
   const options = parseArguments(process.argv.slice(2));
   const secretKey = options.secretKeyFile !== undefined ? readSecretKey(options.secretKeyFile) : undefined;
@@ -203,6 +266,7 @@ async function main() {
   });
   plainLogOnStandardError(server);
   refuseUnsignedRequests(server);
+  serveObjectsInTurn(server);
 
   const address = await server.run();
   process.stdout.write(`listening on ${address.address}:${address.port}\n`);
