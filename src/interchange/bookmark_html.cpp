@@ -36,29 +36,44 @@ int64_t SecondsOf(std::string_view value) {
   return negative ? -seconds : seconds;
 }
 
-// Element text as the importer takes it: markup and line breaks dropped, blanks
-// collapsed, and every character reference decoded in one pass (so "&amp;lt;"
-// stays "&lt;" and a "%3D" stays as it is).
-std::string PlainText(std::string_view run, const char* what) {
-  const std::string repaired = IsValidUtf8(run) ? std::string(run) : RepairUtf8(run);
-  return ImportedText(DecodeCharacterReferences(HtmlTextStripped(repaired)), what);
+// A title as the importer takes it: markup and line breaks dropped, blanks
+// collapsed and trimmed, and every character reference decoded in one pass (so
+// "&amp;lt;" stays "&lt;" and a "%3D" stays as it is).
+std::string TitleText(std::string_view raw, const char* what) {
+  const std::string repaired = IsValidUtf8(raw) ? std::string(raw) : RepairUtf8(raw);
+  return ImportedText(Trim(DecodeCharacterReferences(HtmlTextStripped(repaired))), what);
 }
 
 // A description keeps its line breaks (as LF, the form a saved document reads
-// back); each line is plain text.
-std::string DescriptionText(std::string_view run) {
-  const std::string repaired = IsValidUtf8(run) ? std::string(run) : RepairUtf8(run);
+// back); each line is plain text without the blanks that indent it.
+std::string DescriptionText(std::string_view raw) {
+  const std::string repaired = IsValidUtf8(raw) ? std::string(raw) : RepairUtf8(raw);
   std::string desc;
+  bool first = true;
   for (const std::string& line : SplitLines(repaired)) {
-    if (!desc.empty()) desc.push_back('\n');
-    desc += DecodeCharacterReferences(HtmlTextStripped(line));
+    if (!first) desc.push_back('\n');
+    first = false;
+    desc += Trim(DecodeCharacterReferences(HtmlTextStripped(line)));
   }
   return ImportedText(Trim(desc), "description");
 }
 
+bool IsTagNamed(std::string_view tagName, std::string_view name) {
+  if (tagName.ends_with('/')) tagName.remove_suffix(1);  // "<BR/>"
+  return SameAsciiText(tagName, name);
+}
+
 bool EndsEntry(std::string_view tagName) {
   for (std::string_view name : {"DD", "DT", "DL", "/DL", "H3", "HR"})
-    if (SameText(tagName, name)) return true;
+    if (IsTagNamed(tagName, name)) return true;
+  return false;
+}
+
+// The tags that end the text of a title or description; any other tag inside
+// one is markup and dropped, as browsers show it.
+bool EndsElementText(std::string_view tagName) {
+  for (std::string_view name : {"A", "/A", "DD", "/DD", "DT", "DL", "/DL", "H3", "/H3", "HR"})
+    if (IsTagNamed(tagName, name)) return true;
   return false;
 }
 
@@ -66,19 +81,10 @@ std::string AttributeText(std::string_view raw, const char* what) {
   return ImportedText(DecodeCharacterReferences(raw), what);
 }
 
-// Tags from a TAGS attribute join the tags value in the form it already has
-// (one per line after keywords, blank-separated otherwise), skipping any the
-// bookmark already carries. Tags are single words in this program, so a tag
-// with blanks becomes several.
-void MergeTagsAttribute(TXMLBookmarkType bookmark, std::string_view attribute) {
-  if (Trim(attribute).empty()) return;
-  std::string tags(TXbelBuilder::GetMetadata(bookmark, TagsOwnerUri));
-  const bool asLines = tags.ends_with("\r\n");
-  std::unordered_set<std::string> known;  // upper-case forms: letter case is ignored
-  ForEachCommaItem(tags, [&](std::string_view item) {
-    if (!item.empty()) known.insert(UpperCase(item));
-  });
-  bool changed = false;
+// Each tag of a TAGS attribute (comma-separated; tags are single words in this
+// program, so a tag with blanks becomes several).
+template <class F>
+void ForEachListedTag(std::string_view attribute, F&& tag) {
   std::size_t pos = 0;
   while (pos < attribute.size()) {
     while (pos < attribute.size() && (attribute[pos] == ',' || static_cast<unsigned char>(attribute[pos]) <= ' '))
@@ -86,67 +92,148 @@ void MergeTagsAttribute(TXMLBookmarkType bookmark, std::string_view attribute) {
     const std::size_t start = pos;
     while (pos < attribute.size() && attribute[pos] != ',' && static_cast<unsigned char>(attribute[pos]) > ' ')
       ++pos;
-    std::string tag(attribute.substr(start, pos - start));
-    std::erase(tag, '"');  // a leading quote would swallow the following tags
-    if (tag.empty()) continue;
-    if (!known.insert(UpperCase(tag)).second) continue;
+    std::string item(attribute.substr(start, pos - start));
+    std::erase(item, '"');  // a leading quote would swallow the following tags
+    if (!item.empty()) tag(item);
+  }
+}
+
+bool HasListedTags(std::string_view attribute) {
+  bool any = false;
+  ForEachListedTag(attribute, [&](const std::string&) { any = true; });
+  return any;
+}
+
+// Tags from a TAGS attribute join the tags value in the form it already has
+// (one per line after keywords, blank-separated otherwise), skipping any it
+// already holds, letter case ignored.
+void MergeListedTags(std::string& tags, std::string_view attribute) {
+  const bool asLines = tags.ends_with("\r\n");
+  std::unordered_set<std::string> known;  // upper-case forms
+  ForEachCommaItem(tags, [&](std::string_view item) {
+    if (!item.empty()) known.insert(UpperCase(item));
+  });
+  ForEachListedTag(attribute, [&](const std::string& tag) {
+    if (!known.insert(UpperCase(tag)).second) return;
     if (asLines)
       tags.append(tag).append("\r\n");
     else
       tags.append(" ").append(tag);
-    changed = true;
-  }
-  if (changed) TXbelBuilder::SetMetadata(bookmark, TagsOwnerUri, tags);
+  });
 }
+
+// The raw text of one element: its text runs with the tags between them
+// dropped. Most elements are one run, kept as a view into the parsed text.
+class TElementText {
+ public:
+  void Clear() {
+    first_ = {};
+    joined_.clear();
+    parts_ = 0;
+    afterBreak_ = false;
+  }
+  void Add(std::string_view run) {
+    if (afterBreak_) {
+      // "<BR>" and the line break that follows it in the file are one break.
+      afterBreak_ = false;
+      std::size_t i = 0;
+      while (i < run.size() && (run[i] == ' ' || run[i] == '\t')) ++i;
+      if (run.substr(i).starts_with("\r\n")) run.remove_prefix(i + 2);
+    }
+    Append(run);
+  }
+  void AddBreak(std::string_view text) {
+    Append(text);
+    afterBreak_ = true;
+  }
+  std::string_view View() const { return parts_ <= 1 ? first_ : std::string_view(joined_); }
+
+ private:
+  void Append(std::string_view part) {
+    if (part.empty()) return;
+    if (parts_ == 0) {
+      first_ = part;
+    } else {
+      if (parts_ == 1) joined_.assign(first_);
+      joined_.append(part);
+    }
+    ++parts_;
+  }
+
+  std::string_view first_;
+  std::string joined_;
+  int parts_ = 0;
+  bool afterBreak_ = false;
+};
 
 class THtmlImport {
  public:
   explicit THtmlImport(TXbelBuilder& builder) : builder_(builder) { stack_.push_back(builder.Root()); }
 
   void Tag(std::string_view tag) {
+    const std::string_view name = TagNameOf(tag);
+    if (collecting_ != Collecting::Nothing) {
+      if (!EndsElementText(name)) {
+        if (IsTagNamed(name, "BR")) text_.AddBreak(collecting_ == Collecting::Description ? "\n" : " ");
+        return;
+      }
+      Finish();
+    }
     try {
-      const std::string_view name = TagNameOf(tag);
-      // A description is the text right after a DD that follows the anchor
-      // within its entry; inline markup in the title may come between.
-      descExpected_ = descAllowed_ && SameText(name, "DD");
+      // A description is the text of a DD that follows the anchor within its entry.
+      const bool description = descAllowed_ && IsTagNamed(name, "DD");
       if (EndsEntry(name)) descAllowed_ = false;
+      if (description) Collect(Collecting::Description);
 
-      if (SameText(name, "H3")) OpenFolder();
-      if (SameText(tag, "</DL>")) {
+      if (IsTagNamed(name, "H3")) OpenFolder();
+      if (SameAsciiText(tag, "</DL>")) {
         if (stack_.empty()) throw AppError("no open folder to close");
         stack_.pop_back();
       }
-      if (SameText(name, "A")) ReadAnchor(tag);
+      if (IsTagNamed(name, "A")) ReadAnchor(tag);
     } catch (const AppError& e) {
       LogFormatted(builder_.RunLog, "import geth error:%s %s", e.what(), RepairUtf8(tag).c_str());
     }
   }
 
   void Text(std::string_view run) {
+    if (collecting_ != Collecting::Nothing) text_.Add(run);
+  }
+
+  // The element whose text was being gathered ends here.
+  void Finish() {
+    const Collecting what = collecting_;
+    collecting_ = Collecting::Nothing;
+    const std::string_view raw = text_.View();
     try {
-      if (folderTitleExpected_) {
-        folderTitleExpected_ = false;
-        Top().SetTitle(PlainText(run, "folder title"));
-        folderTagsOf_ = pugi::xml_node();
-      }
-      if (bookmarkTitleExpected_) {
-        bookmarkTitleExpected_ = false;
-        if (builder_.Progress) builder_.Progress->Advance(1);
-        std::string title = PlainText(run, "title");
-        if (title.empty()) title = ImportedText(run, "title");
-        current_.SetTitle(title);
-      }
-      if (descExpected_) {
-        descExpected_ = false;
-        const std::string desc = DescriptionText(run);
-        if (!desc.empty()) current_.SetDesc(desc);
+      switch (what) {
+        case Collecting::Nothing: break;
+        case Collecting::FolderTitle:
+          Top().SetTitle(TitleText(raw, "folder title"));
+          folderTagsOf_ = pugi::xml_node();  // folder-name tags may read it now
+          break;
+        case Collecting::BookmarkTitle:
+          if (builder_.Progress) builder_.Progress->Advance(1);
+          current_.SetTitle(TitleText(raw, "title"));
+          break;
+        case Collecting::Description:
+          if (const std::string desc = DescriptionText(raw); !desc.empty()) current_.SetDesc(desc);
+          break;
       }
     } catch (const AppError& e) {
-      LogFormatted(builder_.RunLog, "import gettext error:%s %s", e.what(), RepairUtf8(run).c_str());
+      LogFormatted(builder_.RunLog, "import gettext error:%s %s", e.what(), RepairUtf8(raw).c_str());
     }
+    text_.Clear();
   }
 
  private:
+  enum class Collecting { Nothing, FolderTitle, BookmarkTitle, Description };
+
+  void Collect(Collecting what) {
+    collecting_ = what;
+    text_.Clear();
+  }
+
   TXMLContainerType Top() const {
     if (stack_.empty()) throw AppError("no open folder");
     return stack_.back();
@@ -160,7 +247,16 @@ class THtmlImport {
       throw AppError("folders nested too deeply; the contents stay in the folder above");
     }
     stack_.push_back(TXbelBuilder::AppendFolder(parent));
-    folderTitleExpected_ = true;
+    Collect(Collecting::FolderTitle);
+  }
+
+  // The first anchor with a tag list shows that the file's program keeps tags:
+  // the folder-name tags given so far are taken back, and no more are made.
+  void FileHasTags() {
+    fileHasTags_ = true;
+    for (const pugi::xml_node node : folderTagged_) TXbelBuilder::SetMetadata(TXMLBookmarkType(node), TagsOwnerUri, "");
+    folderTagged_.clear();
+    folderTagged_.shrink_to_fit();
   }
 
   void ReadAnchor(std::string_view tag) {
@@ -190,17 +286,28 @@ class THtmlImport {
     };
     if (std::string added = day(addedChunk); !added.empty()) bookmark.SetAdded(added);
     if (std::string modified = day(modifiedChunk); !modified.empty()) bookmark.SetModified(modified);
-    // Every bookmark of a folder gets the same folder-name tags: work them out
-    // once per folder.
-    if (folderTagsOf_ != parent.Node()) {
-      folderTagsOf_ = parent.Node();
-      folderTags_ = FolderNameTags(bookmark);
+
+    // Keywords, then the file's own tag list; folder names only stand in for
+    // tags in files that carry none.
+    const bool listed = HasListedTags(tagList);
+    if (listed && !fileHasTags_) FileHasTags();
+    std::string tags;
+    if (!keywords.empty()) {
+      tags = KeywordsToTags(keywords);
+    } else if (!fileHasTags_) {
+      // Every bookmark of a folder gets the same folder-name tags: work them
+      // out once per folder.
+      if (folderTagsOf_ != parent.Node()) {
+        folderTagsOf_ = parent.Node();
+        folderTags_ = FolderNameTags(bookmark);
+      }
+      tags = folderTags_;
+      if (!tags.empty()) folderTagged_.push_back(bookmark.Node());
     }
-    TXbelBuilder::SetMetadata(bookmark, TagsOwnerUri, folderTags_);
+    if (listed) MergeListedTags(tags, tagList);
+    TXbelBuilder::SetMetadata(bookmark, TagsOwnerUri, tags);
     bookmark.SetHref(href);
-    if (!keywords.empty()) TXbelBuilder::SetMetadata(bookmark, TagsOwnerUri, KeywordsToTags(keywords));
-    MergeTagsAttribute(bookmark, tagList);
-    bookmarkTitleExpected_ = true;
+    Collect(Collecting::BookmarkTitle);
     descAllowed_ = true;
     if (!dateError.empty())
       LogFormatted(builder_.RunLog, "import geth error:%s %s", dateError.c_str(), RepairUtf8(tag).c_str());
@@ -211,10 +318,11 @@ class THtmlImport {
   TXMLBookmarkType current_;
   pugi::xml_node folderTagsOf_;
   std::string folderTags_;
-  bool folderTitleExpected_ = false;
-  bool bookmarkTitleExpected_ = false;
-  bool descAllowed_ = false;   // still inside the entry of the current bookmark's anchor
-  bool descExpected_ = false;  // the last tag was a DD right after it
+  bool fileHasTags_ = false;
+  std::vector<pugi::xml_node> folderTagged_;  // bookmarks given folder-name tags
+  Collecting collecting_ = Collecting::Nothing;
+  TElementText text_;
+  bool descAllowed_ = false;  // still inside the entry of the current bookmark's anchor
 };
 
 std::string SecondsAttribute(const char* name, std::string_view dateText) {
@@ -224,14 +332,87 @@ std::string SecondsAttribute(const char* name, std::string_view dateText) {
   return std::string(" ") + name + "=\"" + std::to_string(*seconds) + "\"";
 }
 
+// An exported title stays on its line: Chromium drops an anchor whose text
+// holds a line break.
+std::string EscapedTitle(std::string_view title) {
+  if (title.find_first_of("\r\n") == std::string_view::npos) return EscapeHtmlText(title);
+  std::string line;
+  line.reserve(title.size());
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    if (title[i] == '\r' && i + 1 < title.size() && title[i + 1] == '\n') continue;
+    line.push_back(title[i] == '\r' || title[i] == '\n' ? ' ' : title[i]);
+  }
+  return EscapeHtmlText(line);
+}
+
+// A description on the one line of its DD, its line breaks as <BR>.
+void AppendDescription(std::string& out, std::string_view desc) {
+  out += "<DD>";
+  for (std::size_t i = 0; i < desc.size(); ++i) {
+    switch (const char c = desc[i]) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\r':
+        if (i + 1 < desc.size() && desc[i + 1] == '\n') ++i;
+        out += "<BR>";
+        break;
+      case '\n': out += "<BR>"; break;
+      default: out.push_back(c);
+    }
+  }
+  out += "\r\n";
+}
+
+// The tags as browsers and other tools read them: comma-separated.
+std::string TagsAttribute(std::string_view tags) {
+  std::string list;
+  ForEachCommaItem(tags, [&](std::string_view tag) {
+    if (tag.empty()) return;
+    if (!list.empty()) list.push_back(',');
+    list.append(tag);
+  });
+  return list.empty() ? list : " TAGS=\"" + EscapeHtmlAttribute(list) + "\"";
+}
+
+bool IsNetscapeDocumentType(std::string_view tag) {
+  static constexpr std::string_view kOpen = "<!DOCTYPE";
+  if (tag.size() < kOpen.size() || !SameAsciiText(tag.substr(0, kOpen.size()), kOpen)) return false;
+  return AsciiUpperCase(tag).find("NETSCAPE-BOOKMARK-FILE-1") != std::string::npos;
+}
+
 }  // namespace
 
+bool LooksLikeBookmarkHtml(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::size_t start = 0;
+  while (start < text.size() && static_cast<unsigned char>(text[start]) <= ' ') ++start;
+  if (start >= text.size() || text[start] != '<') return false;
+  bool list = false, entry = false;
+  return FindTag(text.substr(start), [&](std::string_view tag) {
+    const std::string_view name = TagNameOf(tag);
+    if (name.starts_with('!')) return IsNetscapeDocumentType(tag);
+    list = list || SameAsciiText(name, "DL") || SameAsciiText(name, "DT");
+    entry = entry || SameAsciiText(name, "H3") ||
+            (SameAsciiText(name, "A") && !Trim(AttributeChunk(tag, "HREF")).empty());
+    return list && entry;
+  });
+}
+
+bool IsBookmarkHtmlFile(const std::filesystem::path& file) { return LooksLikeBookmarkHtml(ReadFileBytes(file)); }
+
 void ImportBookmarkHtml(TXbelBuilder& builder, const std::filesystem::path& file) {
-  TjsFastHTMLParser parser(ReadHtmlText(file));
+  std::string text = ReadHtmlText(file);
+  if (!LooksLikeBookmarkHtml(text))
+    throw NotBookmarkHtmlError("\"" + file.string() +
+                               "\" is not a bookmark HTML file: it has neither the document type "
+                               "NETSCAPE-Bookmark-file-1 nor a DL list of bookmarks");
+  TjsFastHTMLParser parser(std::move(text));
   THtmlImport import(builder);
   parser.OnTag = [&](std::string_view tag) { import.Tag(tag); };
   parser.OnText = [&](std::string_view run) { import.Text(run); };
   parser.Parse();
+  import.Finish();
 }
 
 void ExportBookmarkHtml(TXbelBuilder& builder, const std::filesystem::path& file,
@@ -250,7 +431,7 @@ void ExportBookmarkHtml(TXbelBuilder& builder, const std::filesystem::path& file
   builder.OnFolderEntered = [&](TXMLFolderType folder, void*&) {
     try {
       std::string lines = "<DT><H3" + SecondsAttribute("ADD_DATE", folder.Added()) + ">" +
-                          EscapeHtmlText(folder.Title()) + "</H3>\r\n<DL>\r\n<P>\r\n";
+                          EscapedTitle(folder.Title()) + "</H3>\r\n<DL>\r\n<P>\r\n";
       out += lines;
     } catch (const AppError&) {
       LogLine(builder.RunLog, "Error when export to Firefox:ConvertFoldertoHTML");
@@ -264,12 +445,13 @@ void ExportBookmarkHtml(TXbelBuilder& builder, const std::filesystem::path& file
       line += SecondsAttribute("ADD_DATE", bookmark.Added());
       line += SecondsAttribute("LAST_MODIFIED", bookmark.Modified());
       const std::string_view tags = TXbelBuilder::GetMetadata(bookmark, TagsOwnerUri);
-      if (!tags.empty()) line += " SHORTCUTURL=\"" + EscapeHtmlAttribute(tags) + "\"";
+      if (!tags.empty()) line += " SHORTCUTURL=\"" + EscapeHtmlAttribute(tags) + "\"" + TagsAttribute(tags);
     } catch (const AppError&) {
       LogFormatted(builder.RunLog, "export to html error:%s", std::string(bookmark.Modified()).c_str());
     }
-    line += ">" + EscapeHtmlText(bookmark.Title()) + "</A>\r\n";
+    line += ">" + EscapedTitle(bookmark.Title()) + "</A>\r\n";
     out += line;
+    if (const std::string_view desc = bookmark.Desc(); !desc.empty()) AppendDescription(out, desc);
     if (builder.Progress) builder.Progress->Advance(1);
   };
   builder.OnFolderLeft = [&](TXMLFolderType, void*&) { out += "</DL>\r\n"; };

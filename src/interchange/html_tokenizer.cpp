@@ -146,6 +146,28 @@ std::size_t DecodeReferenceAt(std::string_view text, std::size_t pos, std::strin
 
 }  // namespace
 
+namespace {
+
+// Position of the ">" that ends the tag opened at t[open], or t.size().
+std::size_t TagEnd(std::string_view t, std::size_t open) {
+  const std::size_t length = t.size();
+  std::size_t i = open + 1;
+  char quote = 0;
+  for (; i < length; ++i) {
+    const char c = t[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      break;
+    }
+  }
+  return i;
+}
+
+}  // namespace
+
 void TjsFastHTMLParser::Parse() const {
   const std::string_view t = text_;
   const std::size_t length = t.size();
@@ -154,22 +176,24 @@ void TjsFastHTMLParser::Parse() const {
     const std::size_t open = t.find('<', pos);
     if (open == std::string_view::npos) return;
     if (open > pos && OnText) OnText(t.substr(pos, open - pos));
-    std::size_t i = open + 1;
-    char quote = 0;
-    for (; i < length; ++i) {
-      const char c = t[i];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        break;
-      }
-    }
+    const std::size_t i = TagEnd(t, open);
     if (i >= length) return;
     if (OnTag) OnTag(t.substr(open, i - open + 1));
     pos = i + 1;
   }
+}
+
+bool FindTag(std::string_view text, const std::function<bool(std::string_view tag)>& onTag) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t open = text.find('<', pos);
+    if (open == std::string_view::npos) return false;
+    const std::size_t i = TagEnd(text, open);
+    if (i >= text.size()) return false;
+    if (onTag(text.substr(open, i - open + 1))) return true;
+    pos = i + 1;
+  }
+  return false;
 }
 
 std::string_view TagNameOf(std::string_view tag) {

@@ -33,6 +33,10 @@ class TjsFastHTMLParser {
   std::string text_;
 };
 
+// Calls `onTag` for each tag of `text` as Parse finds them, until it returns
+// true; returns whether one did.
+bool FindTag(std::string_view text, const std::function<bool(std::string_view tag)>& onTag);
+
 // The name after leading blanks and "<", up to NUL, space or ">" ("/DL" for "</DL>").
 std::string_view TagNameOf(std::string_view tag);
 

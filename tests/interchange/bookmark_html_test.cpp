@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -133,12 +134,59 @@ TEST_F(BookmarkHtmlTest, TitlesDecodeReferencesButKeepPercentForms) {
             "F Caf\xEF\xBF\xBD \xC3\xA9\n"
             "  B It\xE2\x80\x99s caf\xC3\xA9 &eacute; a%3Db | 1 tags= Caf\xEF\xBF\xBD\n"
             "  B Latin-1 caf\xEF\xBF\xBD <b> | 2 tags= Caf\xEF\xBF\xBD\n"
-            // No title of its own: the next run (the line break) stands in, as written.
-            "  B \\r\\n | 3 tags= Caf\xEF\xBF\xBD\n"
-            "  B  spaced out  | 4 tags= Caf\xEF\xBF\xBD\n");
+            "  B  | 3 tags= Caf\xEF\xBF\xBD\n"
+            "  B spaced out | 4 tags= Caf\xEF\xBF\xBD\n");
 }
 
-TEST_F(BookmarkHtmlTest, TagsAttributeJoinsTheOtherTags) {
+TEST_F(BookmarkHtmlTest, TitlesAndDescriptionsAreTheWholeTextOfTheirElement) {
+  const std::string tree = Import(
+      "<DL><p>\n"
+      "<DT><A HREF=\"1\"><script>alert('x')</script> & <b>bold</b></A>\n"
+      "<DD>Contains <tags> &amp; more\n"
+      "<DT><H3>News <i>&amp;</i>\n  Tech</H3>\n<DL><p>\n"
+      "  <DT><A HREF=\"2\">O'Reilly <tips> a=b <img src=\"x.png\"></A>\n"
+      "  <DD>one<BR>two<br/>\n  three<br />\nfour\nfive</DD>\n"
+      "  <DT><A HREF=\"3\">line<BR>break</A>\n"
+      "  <DT><A HREF=\"4\">never closed\n"
+      "  <DT><A HREF=\"5\">next <span>one</span></A><DD>up to the list's end\n"
+      "</DL><p>\n"
+      "<DT><A HREF=\"6\">in <A HREF=\"7\">an anchor</A> after</A>\n"
+      "</DL>\n");
+  EXPECT_EQ(tree,
+            "B alert('x') & bold | 1 tags= desc=Contains & more\n"
+            "F News & Tech\n"
+            "  B O'Reilly a=b | 2 tags= News Tech desc=one\\ntwo\\nthree\\nfour\\nfive\n"
+            "  B line break | 3 tags= News Tech\n"
+            "  B never closed | 4 tags= News Tech\n"
+            "  B next one | 5 tags= News Tech desc=up to the list's end\n"
+            // An anchor ends the one before it, as browsers read it.
+            "B in | 6 tags=\n"
+            "B an anchor | 7 tags=\n");
+  EXPECT_TRUE(log_.Lines().empty());
+}
+
+TEST_F(BookmarkHtmlTest, EmptyTitlesStayEmpty) {
+  const char* cases[] = {
+      "<DL><p>\n<DT><A HREF=\"u\"></A>\n    <DT><A HREF=\"v\">v</A>\n</DL>\n",
+      "<DL><p>\n<DT><A HREF=\"u\">  \n  </A>\n</DL>\n",
+      "<DL><p>\n<DT><A HREF=\"u\"><IMG SRC=\"icon.png\"></A>\n</DL>\n",
+      "<DL><p>\n<DT><A HREF=\"u\">&#32;</A>\n</DL>\n",
+  };
+  for (const char* html : cases) {
+    TXbelBuilder builder;
+    test::WriteFile(dir_ / "empty.html", html);
+    ImportBookmarkHtml(builder, dir_ / "empty.html");
+    ASSERT_GE(builder.Root().Bookmark().Count(), 1u) << html;
+    const TXMLBookmarkType first = builder.Root().Bookmark()[0];
+    EXPECT_EQ(first.Title(), "") << html;
+    EXPECT_TRUE(first.Node().child("title")) << html;
+  }
+  const std::string tree =
+      Import("<DL><p>\n<DT><H3></H3>\n    <DL><p>\n    </DL><p>\n<DT><H3> </H3><DL></DL>\n</DL>\n");
+  EXPECT_EQ(tree, "F \nF \n");
+}
+
+TEST_F(BookmarkHtmlTest, TagsAttributeIsTheBookmarksOwnTagList) {
   struct Case {
     const char* name;
     const char* html;
@@ -146,8 +194,10 @@ TEST_F(BookmarkHtmlTest, TagsAttributeJoinsTheOtherTags) {
   };
   const Case cases[] = {
       {"alone", "<DT><A HREF=\"u\" TAGS=\"a,b\">t</A>", " a b"},
-      {"after folder tags, case ignored", "<DT><H3>News</H3><DL><DT><A HREF=\"u\" TAGS=\"news,x\">t</A></DL>",
-       " News x"},
+      {"in place of folder tags", "<DT><H3>News</H3><DL><DT><A HREF=\"u\" TAGS=\"news,x\">t</A></DL>",
+       " news x"},
+      {"duplicates once, case ignored", "<DT><A HREF=\"u\" TAGS=\"a,A,b,a\">t</A>", " a b"},
+      {"empty list keeps folder tags", "<DT><H3>News</H3><DL><DT><A HREF=\"u\" TAGS=\" , \">t</A></DL>", " News"},
       {"after keywords", "<DT><A HREF=\"u\" SHORTCUTURL=\"kw\" TAGS=\"KW,Other,other\">t</A>", "kw\\r\\nOther\\r\\n"},
       {"blanks and quotes", "<DT><A HREF=\"u\" TAGS=\"two words, &quot;q&quot;,caf&eacute;\">t</A>",
        " two words q caf\xC3\xA9"},
@@ -164,6 +214,30 @@ TEST_F(BookmarkHtmlTest, TagsAttributeJoinsTheOtherTags) {
   }
 }
 
+// A file that carries tags comes from a program that has them: its untagged
+// bookmarks are untagged there, and folder names are no tags of theirs.
+TEST_F(BookmarkHtmlTest, FolderNamesGiveTagsOnlyInFilesWithoutTags) {
+  const char* folders =
+      "<DL><p><DT><H3>News</H3><DL><p>\n"
+      "<DT><A HREF=\"1\">first</A>\n<DT><A HREF=\"2\" SHORTCUTURL=\"kw\">keyed</A>\n%s"
+      "<DT><A HREF=\"3\">last</A>\n</DL><p></DL>\n";
+  auto tagsOf = [&](const char* middle) {
+    char html[512];
+    std::snprintf(html, sizeof html, folders, middle);
+    TXbelBuilder builder;
+    test::WriteFile(dir_ / "mixed.html", html);
+    ImportBookmarkHtml(builder, dir_ / "mixed.html");
+    std::string out;
+    std::vector<TXMLBookmarkType> all;
+    builder.CollectBookmarks(builder.Root(), all, CollectMode::All);
+    for (const TXMLBookmarkType& b : all)
+      out += std::string(b.Href()) + "=" + Visible(TXbelBuilder::GetMetadata(b, TagsOwnerUri)) + ";";
+    return out;
+  };
+  EXPECT_EQ(tagsOf(""), "1= News;2=kw\\r\\n;3= News;");
+  EXPECT_EQ(tagsOf("<DT><A HREF=\"t\" TAGS=\"x\">tagged</A>\n"), "1=;2=kw\\r\\n;t= x;3=;");
+}
+
 TEST_F(BookmarkHtmlTest, DescriptionIsTheTextOfADdRightAfterAnAnchor) {
   const std::string tree = Import(
       "<DL><p>\n"
@@ -175,7 +249,7 @@ TEST_F(BookmarkHtmlTest, DescriptionIsTheTextOfADdRightAfterAnAnchor) {
       "<DT><A HREF=\"4\">four</A><DD>  \n</DL>\n");
   EXPECT_EQ(tree,
             "B one | 1 tags= desc=First line & more\\nsecond line\n"
-            "B two | 2 tags= desc=Up to\n"
+            "B two | 2 tags= desc=Up to the next tag\n"
             "F Folder\n"
             "  B three | 3 tags= Folder\n"
             "B four | 4 tags=\n");
@@ -252,13 +326,13 @@ TEST_F(BookmarkHtmlTest, ImportsARealFirefoxExport) {
   EXPECT_EQ(Dump(builder_),
             "F Mozilla Firefox\n"
             "  B Get Help | https://support.mozilla.org/products/firefox added=2026-12-11 modified=2026-12-11 "
-            "tags= Firefox Mozilla\n"
+            "tags=\n"
             "  B Customize Firefox | https://support.mozilla.org/kb/customize-firefox-controls-buttons-and-toolbars"
             "?utm_source=firefox-browser&utm_medium=default-bookmarks&utm_campaign=customize added=2026-12-11 "
-            "modified=2026-12-11 tags= Firefox Mozilla\n"
+            "modified=2026-12-11 tags=\n"
             "  B Get Involved | https://www.mozilla.org/contribute/ added=2026-12-11 modified=2026-12-11 "
-            "tags= Firefox Mozilla\n"
-            "  B About Us | https://www.mozilla.org/about/ added=2026-12-11 modified=2026-12-11 tags= Firefox Mozilla\n"
+            "tags=\n"
+            "  B About Us | https://www.mozilla.org/about/ added=2026-12-11 modified=2026-12-11 tags=\n"
             "B Equals a=b and 100% sure | https://example.net/path?eq=a%3Db added=2011-08-29 modified=2011-08-29 tags=\n"
             "F Bookmarks Toolbar\n"
             "  F K\xC3\xBC" "che & Co\n"
@@ -266,14 +340,14 @@ TEST_F(BookmarkHtmlTest, ImportsARealFirefoxExport) {
             " | https://example.com/search?q=caf%C3%A9&lang=fr added=2008-08-01 modified=2011-08-29 "
             "tags=cafe\\r\\ncaf\xC3\xA9\\r\\nfood\\r\\n\n"
             "    B He said \"hello\" & <left> 'here' | https://example.org/a?b=1&c=2 added=2008-08-01 "
-            "modified=2008-08-01 tags= Bookmarks Co K\xC3\xBC" "che Toolbar\n"
+            "modified=2008-08-01 tags=\n"
             "    F Nested\n"
             "      B \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8"
             " | https://example.jp/%E6%97%A5%E6%9C%AC added=2011-08-29 modified=2011-08-29 "
-            "tags= Bookmarks Co K\xC3\xBC" "che Nested Toolbar japan\n"
+            "tags= japan\n"
             "F Other Bookmarks\n"
             "  B Literal &amp; stays | https://example.com/literal added=2011-08-29 modified=2011-08-29 "
-            "tags= Bookmarks Other\n");
+            "tags=\n");
   EXPECT_TRUE(log_.Lines().empty());
 }
 
@@ -284,14 +358,95 @@ TEST_F(BookmarkHtmlTest, ImportsARealBukuExport) {
   EXPECT_EQ(Dump(builder_),
             "F buku bookmarks\n"
             "  B Buku & \"friends\" \xE2\x80\x93 na\xC3\xAFve caf\xC3\xA9 | https://example.com/search?q=buku&lang=en "
-            "added=2026-12-11 modified=2026-12-11 tags= bookmarks buku caf\xC3\xA9 reading two words "
+            "added=2026-12-11 modified=2026-12-11 tags= caf\xC3\xA9 reading two words "
             "desc=First line of notes & more\n"
-            "  B O'Reilly  | https://example.org/path?a=1&b=<2> added=2026-12-11 modified=2026-12-11 "
-            "tags= bookmarks buku tools desc=Notes with\n"
+            "  B O'Reilly a=b | https://example.org/path?a=1&b=<2> added=2026-12-11 modified=2026-12-11 "
+            "tags= tools desc=Notes with bold & \xC3\xBCmlauts\n"
             "  B \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E | https://example.net/ added=2026-12-11 modified=2026-12-11 "
-            "tags= bookmarks buku\n"
+            "tags=\n"
             "  B Multi-line notes | https://example.com/multi added=2026-12-11 modified=2026-12-11 "
-            "tags= bookmarks buku notes reading desc=Line one\\nLine two & three\n");
+            "tags= notes reading desc=Line one\\nLine two & three\n");
+}
+
+// ---------------------------------------------------------------- recognition
+
+TEST(BookmarkHtmlKind, RecognisesTheFilesOfEveryWriterAndNothingElse) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool bookmarks;
+  };
+  const std::string utf16 = [] {
+    std::string out = "\xFF\xFE";
+    for (char c : std::string("<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n<DL><p><DT><A HREF=\"u\">t</A></DL>"))
+      out += c, out += '\0';
+    return out;
+  }();
+  const Case cases[] = {
+      {"firefox", test::ReadFile(test::FixturePath("html/firefox_export.html")), true},
+      {"buku", test::ReadFile(test::FixturePath("html/buku_export.html")), true},
+      {"chromium", test::ReadFile(test::FixturePath("html/chromium_export.html")), true},
+      {"internet explorer",
+       "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n<!-- This is an automatically generated file.\r\nIt will be read and "
+       "overwritten.\r\nDo Not Edit! -->\r\n<TITLE>Bookmarks</TITLE>\r\n<H1>Bookmarks</H1>\r\n<DL><p>\r\n"
+       "<DT><H3 FOLDED ADD_DATE=\"1217548800\">Links</H3>\r\n<DL><p>\r\n</DL><p>\r\n</DL><p>\r\n",
+       true},
+      {"no entries yet", "<!doctype netscape-bookmark-file-1>\n<DL><p>\n</DL><p>\n", true},
+      {"byte-order mark and blank lines", "\xEF\xBB\xBF\r\n\r\n<!DOCTYPE NETSCAPE-Bookmark-file-1>\n", true},
+      {"old Opera page, lower case, no document type",
+       "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>Opera Bookmarks</title></head>\n"
+       "<body><h1>Opera Bookmarks</h1>\n<dl>\n<dt><h3>Folder</h3>\n<dl>\n<dt><a href=\"http://a/\">a</a>\n</dl>\n"
+       "</dl></body></html>\n",
+       true},
+      {"a hand-made list", "<DL><DT><A HREF=\"http://a/\">a</A></DL>", true},
+      {"chromium's Bookmarks file",
+       "{\n   \"checksum\": \"0\",\n   \"roots\": {\n      \"bookmark_bar\": {\n         \"children\": [ {\n"
+       "            \"name\": \"<DL><A HREF=x>\",\n            \"type\": \"url\",\n            \"url\": \"http://a/\"\n"
+       "         } ],\n         \"name\": \"Bookmarks bar\",\n         \"type\": \"folder\"\n      }\n   },\n"
+       "   \"version\": 1\n}\n",
+       false},
+      {"plain text naming the format", "Export it as <!DOCTYPE NETSCAPE-Bookmark-file-1> with <DL><A HREF=x>", false},
+      {"web page without a list of bookmarks",
+       "<!DOCTYPE html><html><body><ul><li><a href=\"http://a/\">a</a></li></ul></body></html>", false},
+      {"a list without entries", "<html><body><dl><dt>term<dd>meaning</dl></body></html>", false},
+      {"anchors without addresses", "<DL><DT><A NAME=\"x\">x</A></DL>", false},
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR<DL><A HREF", 27), false},
+      {"UTF-16", utf16, false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LooksLikeBookmarkHtml(c.text), c.bookmarks) << c.name;
+}
+
+TEST_F(BookmarkHtmlTest, ImportRefusesAFileOfAnotherKindAndChangesNothing) {
+  TXbelBuilder::AppendBookmark(builder_.Root()).SetHref("existing");
+  const std::string before = Dump(builder_);
+  test::WriteFile(dir_ / "Bookmarks", "{ \"roots\": { \"bookmark_bar\": { \"children\": [] } }, \"version\": 1 }\n");
+  EXPECT_FALSE(IsBookmarkHtmlFile(dir_ / "Bookmarks"));
+  try {
+    ImportBookmarkHtml(builder_, dir_ / "Bookmarks");
+    ADD_FAILURE() << "imported a JSON file";
+  } catch (const NotBookmarkHtmlError& e) {
+    EXPECT_TRUE(Contains(e.what(), (dir_ / "Bookmarks").string(), false)) << e.what();
+  }
+  EXPECT_EQ(Dump(builder_), before);
+  EXPECT_TRUE(log_.Lines().empty());
+  EXPECT_THROW(IsBookmarkHtmlFile(dir_ / "missing.html"), FileReadError);
+}
+
+TEST_F(BookmarkHtmlTest, ImportsARealChromiumExport) {
+  ImportBookmarkHtml(builder_, test::CopyFixture("html/chromium_export.html", dir_.path()));
+  EXPECT_EQ(Dump(builder_),
+            "F Bookmarks bar\n"
+            "  F K\xC3\xBC" "che & Co\n"
+            "    B Caf\xC3\xA9 & Cr\xC3\xA8me <b>fett</b> a=b | https://example.com/search?q=caf%C3%A9&lang=fr "
+            "added=2026-12-12 tags= bar Bookmarks Co K\xC3\xBC" "che\n"
+            "    F Nested\n"
+            "      B \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8"
+            " | https://example.jp/%E6%97%A5%E6%9C%AC added=2026-12-12 tags= bar Bookmarks Co K\xC3\xBC" "che Nested\n"
+            "    B  | https://example.org/untitled added=2026-12-12 tags= bar Bookmarks Co K\xC3\xBC" "che\n"
+            "    F Empty folder\n"
+            "B He said \"hello\" & 'here' | https://example.org/a?b=1&c=2 added=2026-12-12 tags=\n");
+  EXPECT_TRUE(log_.Lines().empty());
 }
 
 // ---------------------------------------------------------------- export
@@ -303,7 +458,7 @@ TEST_F(BookmarkHtmlTest, ExportsAnEmptyDocumentAsHeaderAndClose) {
 
 TEST_F(BookmarkHtmlTest, ExportsLinesInDocumentOrder) {
   TXMLFolderType folder = TXbelBuilder::AppendFolder(builder_.Root());
-  folder.SetTitle("News & <Tech>");
+  folder.SetTitle("News & <Tech>\r\nDaily");
   folder.SetAdded("2008-08-01T10:20:30Z");
   TXMLBookmarkType inner = TXbelBuilder::AppendBookmark(folder);
   inner.SetHref("http://a/?x=1&y=\"2\"<>");
@@ -311,19 +466,23 @@ TEST_F(BookmarkHtmlTest, ExportsLinesInDocumentOrder) {
   inner.SetAdded("2008-08-01T10:20:30Z");
   inner.SetModified("2011-08-29");
   TXbelBuilder::SetMetadata(inner, TagsOwnerUri, "news\r\ntech\r\n");
+  inner.SetDesc("Notes & <more>\r\nsecond = line");
   TXMLBookmarkType plain = TXbelBuilder::AppendBookmark(builder_.Root());
   plain.SetHref("u");
   plain.SetAdded("not a date");
+  plain.SetTitle("two\r\nlines\nhere\rnow");
   TXbelBuilder::AppendFolder(builder_.Root()).SetTitle("");
 
   const std::string header = test::ReadFile(test::SuppliedDataPath("firefoxheader.txt"));
   EXPECT_EQ(Export(builder_),
             ReplaceAll(header, "\n", "\r\n") +
-                "<DT><H3 ADD_DATE=\"1217548800\">News &amp; &lt;Tech&gt;</H3>\r\n<DL>\r\n<P>\r\n"
+                "<DT><H3 ADD_DATE=\"1217548800\">News &amp; &lt;Tech&gt; Daily</H3>\r\n<DL>\r\n<P>\r\n"
                 "<DT><A HREF=\"http://a/?x=1&amp;y=&quot;2&quot;&lt;&gt;\" ADD_DATE=\"1217548800\""
-                " LAST_MODIFIED=\"1314576000\" SHORTCUTURL=\"news&#13;&#10;tech&#13;&#10;\">a%3Db &#39;q&#39;</A>\r\n"
+                " LAST_MODIFIED=\"1314576000\" SHORTCUTURL=\"news&#13;&#10;tech&#13;&#10;\" TAGS=\"news,tech\">"
+                "a%3Db &#39;q&#39;</A>\r\n"
+                "<DD>Notes &amp; &lt;more&gt;<BR>second = line\r\n"
                 "</DL>\r\n"
-                "<DT><A HREF=\"u\"></A>\r\n"
+                "<DT><A HREF=\"u\">two lines here now</A>\r\n"
                 "<DT><H3></H3>\r\n<DL>\r\n<P>\r\n</DL>\r\n"
                 "</DL></P>\r\n");
 }
@@ -343,7 +502,8 @@ TEST_F(BookmarkHtmlTest, ExportFailuresLeaveTheOldFile) {
   EXPECT_FALSE(builder_.OnBookmark || builder_.OnFolderEntered || builder_.OnFolderLeft);
 }
 
-// The same tree with titles as an export changes them and tags as sorted word sets.
+// The same tree with titles as an export changes them, tags as sorted words
+// (a doubled tag shows) and descriptions.
 std::string Comparable(const TXbelBuilder& builder) {
   std::string out;
   std::function<void(TXMLContainerType, int)> walk = [&](TXMLContainerType c, int depth) {
@@ -356,12 +516,13 @@ std::string Comparable(const TXbelBuilder& builder) {
         walk(TXMLContainerType(child), depth + 1);
       } else if (IsBookmarkNode(child)) {
         const TXMLBookmarkType b(child);
-        std::set<std::string> tags;
+        std::multiset<std::string> tags;
         ForEachCommaItem(TXbelBuilder::GetMetadata(b, TagsOwnerUri), [&](std::string_view t) {
           if (!t.empty()) tags.insert(UpperCase(t));
         });
         out += indent + "B " + title + " | " + std::string(b.Href()) + " " + std::string(b.Added()) + " " +
-               std::string(b.Modified()) + " [" + JoinCommaText({tags.begin(), tags.end()}) + "]\n";
+               std::string(b.Modified()) + " [" + JoinCommaText({tags.begin(), tags.end()}) + "] " +
+               Visible(b.Desc()) + "\n";
       }
     }
   };
@@ -378,6 +539,51 @@ TEST_F(BookmarkHtmlTest, ExportThenImportGivesTheSameTree) {
     ImportBookmarkHtml(second, dir_ / "round.html");
     EXPECT_EQ(Comparable(second), Comparable(first)) << fixture;
   }
+}
+
+TEST_F(BookmarkHtmlTest, TagsDescriptionsAndLineBreaksSurviveARoundTrip) {
+  TXMLFolderType folder = TXbelBuilder::AppendFolder(builder_.Root());
+  folder.SetTitle("News\nDesk");
+  struct Entry {
+    const char* tags;
+    const char* title;
+    const char* desc;
+  };
+  const Entry entries[] = {
+      {"news\r\ntech\r\n", "two\r\nlines", "first\r\nsecond\n\nthird & <b> = %3D"},
+      {" News Tech", "folder-style tags", ""},
+      {"C, or, c++ \"two words\"", "short words and quotes", "  indented\r\n  lines  "},
+      {"", "untagged", ""},
+  };
+  for (const Entry& e : entries) {
+    TXMLBookmarkType b = TXbelBuilder::AppendBookmark(folder);
+    b.SetHref("http://x/" + std::to_string(&e - entries));
+    b.SetTitle(e.title);
+    TXbelBuilder::SetMetadata(b, TagsOwnerUri, e.tags);
+    if (*e.desc) b.SetDesc(e.desc);
+  }
+  const std::string html = Export(builder_);
+  // One line per anchor, whatever the texts hold: Chromium drops an anchor
+  // with a raw line break.
+  const std::vector<std::string> lines = SplitLines(html);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.starts_with("<DT><A ") && l.ends_with("</A>"); }),
+            4);
+  EXPECT_TRUE(Contains(html, "<DT><H3>News Desk</H3>", false));
+  EXPECT_TRUE(Contains(html, ">two lines</A>\r\n<DD>first<BR>second<BR><BR>third &amp; &lt;b&gt; = %3D\r\n", false));
+  EXPECT_TRUE(Contains(html, " TAGS=\"News,Tech\">", false));
+  EXPECT_TRUE(Contains(html, " TAGS=\"C,or,c++,two words\">", false));
+
+  TXbelBuilder back;
+  test::WriteFile(dir_ / "back.html", html);
+  ImportBookmarkHtml(back, dir_ / "back.html");
+  EXPECT_EQ(Comparable(back),
+            "F News Desk\n"
+            "  B two lines | http://x/0   [NEWS,TECH] first\\nsecond\\n\\nthird & <b> = %3D\n"
+            "  B folder-style tags | http://x/1   [NEWS,TECH] \n"
+            // Tags are single words here: a quoted tag with a blank comes back as two.
+            "  B short words and quotes | http://x/2   [C,C++,OR,TWO,WORDS] indented\\nlines\n"
+            "  B untagged | http://x/3   [] \n");
 }
 
 TEST_F(BookmarkHtmlTest, HostileTextsStayInsideTheirFields) {
@@ -401,7 +607,7 @@ TEST_F(BookmarkHtmlTest, HostileTextsStayInsideTheirFields) {
   // Every tag of the file is one the format has, and each anchor is whole.
   const std::set<std::string> allowed = {"!DOCTYPE", "META", "meta", "/meta", "TITLE", "/TITLE", "H1", "/H1",
                                          "DL",       "/DL",  "p",    "P",     "/P",    "DT",     "H3",  "/H3", "A",
-                                         "/A"};
+                                         "/A",       "DD",   "BR"};
   int anchors = 0;
   TjsFastHTMLParser parser(html);
   parser.OnTag = [&](std::string_view tag) {
