@@ -1,7 +1,8 @@
 // Bookmark HTML comes from any browser or tool, and from any web page saved
 // under a bookmark file's name: tokenizing and importing it must never crash,
-// the document it gives must save and load again, and what the export writes
-// of it must import to the same number of folders and bookmarks.
+// a file of another kind must be refused without a change, the document it
+// gives must save and load again, and what the export writes of it must import
+// to the same folders, bookmarks and descriptions, one line per anchor.
 
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +72,20 @@ int CountBookmarks(TXbelBuilder& builder) {
   return static_cast<int>(all.size());
 }
 
+int CountDescriptions(TXbelBuilder& builder) {
+  std::vector<TXMLBookmarkType> all;
+  builder.CollectBookmarks(builder.Root(), all, CollectMode::All);
+  int count = 0;
+  for (const TXMLBookmarkType& b : all) count += b.Desc().empty() ? 0 : 1;
+  return count;
+}
+
+int CountAnchorLines(const std::string& html) {
+  int count = 0;
+  for (const std::string& line : SplitLines(html)) count += line.starts_with("<DT><A ") && line.ends_with("</A>");
+  return count;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
@@ -81,6 +96,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   const std::filesystem::path in = fuzz::Folder() / "in.html";
   WriteFileAtomically(in, data);
   TXbelBuilder builder;
+  const bool bookmarkFile = LooksLikeBookmarkHtml(data);
+  FUZZ_CHECK(IsBookmarkHtmlFile(in) == bookmarkFile, "the file check and the text check agree");
+  if (!bookmarkFile) {
+    bool refused = false;
+    try {
+      ImportBookmarkHtml(builder, in);
+    } catch (const NotBookmarkHtmlError&) {
+      refused = true;
+    }
+    FUZZ_CHECK(refused && TXbelBuilder::CountItems(builder.Root()) == 0, "another kind of file is refused untouched");
+    // The rest of the import still sees these bytes, behind a document type.
+    WriteFileAtomically(in, "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n" + std::string(data));
+  }
   ImportBookmarkHtml(builder, in);
   FUZZ_CHECK(CountBookmarks(builder) <= CountAnchors(in), "every bookmark comes from an anchor");
 
@@ -100,5 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   FUZZ_CHECK(TXbelBuilder::CountItems(again.Root()) == TXbelBuilder::CountItems(builder.Root()),
              "the export keeps every folder");
   FUZZ_CHECK(CountAnchors(out) == CountBookmarks(builder), "one anchor per bookmark");
+  FUZZ_CHECK(CountAnchorLines(ReadFileBytes(out)) == CountBookmarks(builder), "every anchor on a line of its own");
+  FUZZ_CHECK(CountDescriptions(again) == CountDescriptions(builder), "the export keeps every description");
   return 0;
 }
