@@ -44,16 +44,24 @@ std::string TitleText(std::string_view raw, const char* what) {
   return ImportedText(Trim(DecodeCharacterReferences(HtmlTextStripped(repaired))), what);
 }
 
-// A description keeps its line breaks (as LF, the form a saved document reads
-// back); each line is plain text without the blanks that indent it.
+// A description keeps its line breaks, raw or as references (as LF, the form a
+// saved document reads back); each line is plain text without the blanks that
+// indent it.
 std::string DescriptionText(std::string_view raw) {
   const std::string repaired = IsValidUtf8(raw) ? std::string(raw) : RepairUtf8(raw);
   std::string desc;
   bool first = true;
   for (const std::string& line : SplitLines(repaired)) {
-    if (!first) desc.push_back('\n');
-    first = false;
-    desc += Trim(DecodeCharacterReferences(HtmlTextStripped(line)));
+    const std::string decoded = DecodeCharacterReferences(HtmlTextStripped(line));
+    for (const std::string& part : SplitLines(decoded)) {
+      if (!first) desc.push_back('\n');
+      first = false;
+      desc += Trim(part);
+    }
+    if (decoded.empty()) {
+      if (!first) desc.push_back('\n');
+      first = false;
+    }
   }
   return ImportedText(Trim(desc), "description");
 }
@@ -345,7 +353,10 @@ std::string EscapedTitle(std::string_view title) {
   return EscapeHtmlText(line);
 }
 
-// A description on the one line of its DD, its line breaks as <BR>.
+// A description on the one line of its DD, its line breaks as "&#10;": the
+// character stays a line break in the DD's text, where "<BR>" would split it
+// into separate texts, and buku, which reads descriptions, keeps only the
+// first of those.
 void AppendDescription(std::string& out, std::string_view desc) {
   out += "<DD>";
   for (std::size_t i = 0; i < desc.size(); ++i) {
@@ -355,24 +366,50 @@ void AppendDescription(std::string& out, std::string_view desc) {
       case '>': out += "&gt;"; break;
       case '\r':
         if (i + 1 < desc.size() && desc[i + 1] == '\n') ++i;
-        out += "<BR>";
+        out += "&#10;";
         break;
-      case '\n': out += "<BR>"; break;
+      case '\n': out += "&#10;"; break;
       default: out.push_back(c);
     }
   }
   out += "\r\n";
 }
 
+// A value inside double quotes, escaped as EscapeHtmlAttribute does it.
+void AppendAttributeText(std::string& out, std::string_view text) {
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '&' && c != '"' && c != '<' && c != '>' && c != '\r' && c != '\n') continue;
+    out.append(text.substr(plain, i - plain));
+    plain = i + 1;
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\r': out += "&#13;"; break;
+      default: out += "&#10;"; break;
+    }
+  }
+  out.append(text.substr(plain));
+}
+
 // The tags as browsers and other tools read them: comma-separated.
-std::string TagsAttribute(std::string_view tags) {
-  std::string list;
+void AppendTagsAttribute(std::string& out, std::string_view tags) {
+  const std::size_t start = out.size();
+  out += " TAGS=\"";
+  bool any = false;
   ForEachCommaItem(tags, [&](std::string_view tag) {
     if (tag.empty()) return;
-    if (!list.empty()) list.push_back(',');
-    list.append(tag);
+    if (any) out.push_back(',');
+    any = true;
+    AppendAttributeText(out, tag);
   });
-  return list.empty() ? list : " TAGS=\"" + EscapeHtmlAttribute(list) + "\"";
+  if (any)
+    out.push_back('"');
+  else
+    out.resize(start);
 }
 
 bool IsNetscapeDocumentType(std::string_view tag) {
@@ -440,17 +477,24 @@ void ExportBookmarkHtml(TXbelBuilder& builder, const std::filesystem::path& file
   builder.OnBookmark = [&](TXMLBookmarkType bookmark, void*&) {
     // Values inside double quotes are escaped: an address with "&" or a quote
     // would otherwise end the attribute or read back as a reference.
-    std::string line = "<DT><A HREF=\"" + EscapeHtmlAttribute(bookmark.Href()) + "\"";
+    out += "<DT><A HREF=\"";
+    AppendAttributeText(out, bookmark.Href());
+    out += '"';
     try {
-      line += SecondsAttribute("ADD_DATE", bookmark.Added());
-      line += SecondsAttribute("LAST_MODIFIED", bookmark.Modified());
-      const std::string_view tags = TXbelBuilder::GetMetadata(bookmark, TagsOwnerUri);
-      if (!tags.empty()) line += " SHORTCUTURL=\"" + EscapeHtmlAttribute(tags) + "\"" + TagsAttribute(tags);
+      out += SecondsAttribute("ADD_DATE", bookmark.Added());
+      out += SecondsAttribute("LAST_MODIFIED", bookmark.Modified());
+      if (const std::string_view tags = TXbelBuilder::GetMetadata(bookmark, TagsOwnerUri); !tags.empty()) {
+        out += " SHORTCUTURL=\"";
+        AppendAttributeText(out, tags);
+        out += '"';
+        AppendTagsAttribute(out, tags);
+      }
     } catch (const AppError&) {
       LogFormatted(builder.RunLog, "export to html error:%s", std::string(bookmark.Modified()).c_str());
     }
-    line += ">" + EscapedTitle(bookmark.Title()) + "</A>\r\n";
-    out += line;
+    out += '>';
+    out += EscapedTitle(bookmark.Title());
+    out += "</A>\r\n";
     if (const std::string_view desc = bookmark.Desc(); !desc.empty()) AppendDescription(out, desc);
     if (builder.Progress) builder.Progress->Advance(1);
   };

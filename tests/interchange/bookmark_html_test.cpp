@@ -480,7 +480,7 @@ TEST_F(BookmarkHtmlTest, ExportsLinesInDocumentOrder) {
                 "<DT><A HREF=\"http://a/?x=1&amp;y=&quot;2&quot;&lt;&gt;\" ADD_DATE=\"1217548800\""
                 " LAST_MODIFIED=\"1314576000\" SHORTCUTURL=\"news&#13;&#10;tech&#13;&#10;\" TAGS=\"news,tech\">"
                 "a%3Db &#39;q&#39;</A>\r\n"
-                "<DD>Notes &amp; &lt;more&gt;<BR>second = line\r\n"
+                "<DD>Notes &amp; &lt;more&gt;&#10;second = line\r\n"
                 "</DL>\r\n"
                 "<DT><A HREF=\"u\">two lines here now</A>\r\n"
                 "<DT><H3></H3>\r\n<DL>\r\n<P>\r\n</DL>\r\n"
@@ -552,7 +552,7 @@ TEST_F(BookmarkHtmlTest, TagsDescriptionsAndLineBreaksSurviveARoundTrip) {
   const Entry entries[] = {
       {"news\r\ntech\r\n", "two\r\nlines", "first\r\nsecond\n\nthird & <b> = %3D"},
       {" News Tech", "folder-style tags", ""},
-      {"C, or, c++ \"two words\"", "short words and quotes", "  indented\r\n  lines  "},
+      {"C, or, c++ \"two words\"", "short words and quotes", "  indented\r\n  lines  \r"},
       {"", "untagged", ""},
   };
   for (const Entry& e : entries) {
@@ -570,7 +570,7 @@ TEST_F(BookmarkHtmlTest, TagsDescriptionsAndLineBreaksSurviveARoundTrip) {
                           [](const std::string& l) { return l.starts_with("<DT><A ") && l.ends_with("</A>"); }),
             4);
   EXPECT_TRUE(Contains(html, "<DT><H3>News Desk</H3>", false));
-  EXPECT_TRUE(Contains(html, ">two lines</A>\r\n<DD>first<BR>second<BR><BR>third &amp; &lt;b&gt; = %3D\r\n", false));
+  EXPECT_TRUE(Contains(html, ">two lines</A>\r\n<DD>first&#10;second&#10;&#10;third &amp; &lt;b&gt; = %3D\r\n", false));
   EXPECT_TRUE(Contains(html, " TAGS=\"News,Tech\">", false));
   EXPECT_TRUE(Contains(html, " TAGS=\"C,or,c++,two words\">", false));
 
@@ -607,7 +607,7 @@ TEST_F(BookmarkHtmlTest, HostileTextsStayInsideTheirFields) {
   // Every tag of the file is one the format has, and each anchor is whole.
   const std::set<std::string> allowed = {"!DOCTYPE", "META", "meta", "/meta", "TITLE", "/TITLE", "H1", "/H1",
                                          "DL",       "/DL",  "p",    "P",     "/P",    "DT",     "H3",  "/H3", "A",
-                                         "/A",       "DD",   "BR"};
+                                         "/A",       "DD"};
   int anchors = 0;
   TjsFastHTMLParser parser(html);
   parser.OnTag = [&](std::string_view tag) {
