@@ -45,6 +45,21 @@ TEST(HtmlTokenizer, ReportsTagsAndTextRuns) {
   for (const TokenCase& c : cases) EXPECT_EQ(Tokens(c.text), c.tokens) << c.name;
 }
 
+TEST(HtmlTokenizer, FindTagSeesTheTagsParseReportsAndStops) {
+  for (const TokenCase& c : {TokenCase{"quotes", "a<A T='x>y'>t</A><b>", {"<A T='x>y'>", "</A>", "<b>"}},
+                             TokenCase{"unfinished", "<a><b", {"<a>"}}}) {
+    std::vector<std::string> seen;
+    EXPECT_FALSE(FindTag(c.text, [&](std::string_view tag) {
+      seen.emplace_back(tag);
+      return false;
+    })) << c.name;
+    EXPECT_EQ(seen, c.tokens) << c.name;
+  }
+  int calls = 0;
+  EXPECT_TRUE(FindTag("<a><b><c>", [&](std::string_view tag) { return ++calls, tag == "<b>"; }));
+  EXPECT_EQ(calls, 2);
+}
+
 TEST(HtmlTokenizer, HandlersAreOptionalAndScanIsLinear) {
   TjsFastHTMLParser silent("<a>b<c>");
   silent.Parse();  // no handlers: nothing to call
