@@ -443,7 +443,7 @@ void ImportBookmarkHtml(TXbelBuilder& builder, const std::filesystem::path& file
   if (!LooksLikeBookmarkHtml(text))
     throw NotBookmarkHtmlError("\"" + file.string() +
                                "\" is not a bookmark HTML file: it has neither the document type "
-                               "NETSCAPE-Bookmark-file-1 nor a DL list of bookmarks");
+                               "NETSCAPE-Bookmark-file-1 nor a list of bookmarks");
   TjsFastHTMLParser parser(std::move(text));
   THtmlImport import(builder);
   parser.OnTag = [&](std::string_view tag) { import.Tag(tag); };

@@ -22,12 +22,13 @@ class NotBookmarkHtmlError : public FileReadError {
   using FileReadError::FileReadError;
 };
 
-// True for the text of a Netscape bookmark file, as every browser and tool that
-// writes one makes it: after an optional UTF-8 byte-order mark and blanks the
-// text starts with "<", and either a tag is the document type
-// NETSCAPE-Bookmark-file-1 (letter case ignored) or the tags include a list
-// (DL, or its entries DT) and a folder heading H3 or an anchor A with an HREF. A web page that holds
-// its links in other lists, JSON, plain text, UTF-16 text and binaries fail.
+// True for the text of a Netscape bookmark file as Firefox, Chromium, Internet
+// Explorer, Opera, buku and this program write one: after an optional UTF-8
+// byte-order mark and blanks the text starts with "<", and either a tag is the
+// document type NETSCAPE-Bookmark-file-1 (letter case ignored) or the tags
+// include a list (DL, or its entries DT) and a folder heading H3 or an anchor
+// A with an HREF. JSON, plain text, UTF-16 text, binaries and web pages that
+// keep their links in other lists fail.
 bool LooksLikeBookmarkHtml(std::string_view text);
 // LooksLikeBookmarkHtml on the file's bytes. Throws FileReadError when the file
 // cannot be read.
