@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "common/atomic_file.h"
 #include "common/text.h"
@@ -146,6 +148,60 @@ class TFolderForest {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+// Firefox's built-in folders.
+enum class PlacesRole : uint8_t { Plain, Top, Menu, Toolbar, Tags, Unfiled, Mobile };
+
+struct PlacesRoot {
+  std::string_view guid;
+  std::string_view name;  // in the roots table of old databases, and Firefox's own title
+  PlacesRole role;
+  std::string_view shown;  // the title Firefox shows
+};
+constexpr PlacesRoot kPlacesRoots[] = {
+    {"root________", "places", PlacesRole::Top, ""},
+    {"menu________", "menu", PlacesRole::Menu, "Bookmarks Menu"},
+    {"toolbar_____", "toolbar", PlacesRole::Toolbar, "Bookmarks Toolbar"},
+    {"tags________", "tags", PlacesRole::Tags, ""},
+    {"unfiled_____", "unfiled", PlacesRole::Unfiled, "Other Bookmarks"},
+    {"mobile______", "mobile", PlacesRole::Mobile, "Mobile Bookmarks"},
+};
+
+PlacesRole RoleOfGuid(std::string_view guid) {
+  for (const PlacesRoot& root : kPlacesRoots)
+    if (root.guid == guid) return root.role;
+  return PlacesRole::Plain;
+}
+
+PlacesRole RoleOfName(std::string_view name) {
+  for (const PlacesRoot& root : kPlacesRoots)
+    if (root.name == name) return root.role;
+  return PlacesRole::Plain;
+}
+
+std::string_view ShownTitle(PlacesRole role) {
+  for (const PlacesRoot& root : kPlacesRoots)
+    if (root.role == role) return root.shown;
+  return {};
+}
+
+// The tag text of one place: the words of its tag folders sorted, each once
+// (letter case ignored, the first spelling kept), blank-separated, whole
+// words within the limit of one text.
+std::string PlaceTagText(std::vector<std::string_view> words) {
+  std::stable_sort(words.begin(), words.end(),
+                   [](std::string_view a, std::string_view b) { return CompareText(a, b) < 0; });
+  std::string text;
+  std::string_view last;
+  for (std::string_view word : words) {
+    if (word.empty() || (!text.empty() && SameText(word, last))) continue;
+    if (text.size() + 1 + word.size() > kMaxTextBytes) break;
+    if (!text.empty()) text.push_back(' ');
+    text.append(word);
+    last = word;
+  }
+  return text;
+}
+
 void CopyOneFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::ifstream in(from, std::ios::binary);
   if (!in) throw FileReadError("Cannot read \"" + PathText(from) + "\": " + std::strerror(errno));
@@ -205,14 +261,55 @@ TXMLXbelType TFF3Converter::Convert(const std::filesystem::path& path) {
 TXMLXbelType TFF3Converter::Read(const std::filesystem::path& path) {
   TSqliteDatabase db(path);
 
-  std::vector<std::string> folderTitles;
+  bool hasGuid = false;
   {
-    TSqliteStatement folders(db, kPlacesFolderQuery);
+    TSqliteStatement columns(db, kPlacesColumnsQuery);
+    while (columns.Step())
+      if (SameAsciiText(columns.Text(1), "guid")) hasGuid = true;
+  }
+  std::vector<std::string> folderTitles;
+  std::vector<PlacesRole> roles;
+  {
+    const char* sql = hasGuid ? kPlacesFolderQuery : kPlacesFolderQueryWithoutGuid;
+    TSqliteStatement folders(db, sql);
     while (folders.Step()) {
       folders_.push_back({folders.Text(0), folders.Text(1), {}, {}});
       folderTitles.push_back(DocumentText(folders.Text(2)));
+      roles.push_back(hasGuid ? RoleOfGuid(folders.Text(5)) : PlacesRole::Plain);
     }
   }
+  // The first record of an id is the one children find.
+  for (std::size_t i = 0; i < folders_.size(); ++i) impl_->folderIndex.emplace(folders_[i].id, i);
+  auto anyRole = [&roles] {
+    return std::any_of(roles.begin(), roles.end(), [](PlacesRole r) { return r != PlacesRole::Plain; });
+  };
+  // Before the fixed guids, roots were listed in a table of their own.
+  if (!anyRole()) {
+    TSqliteStatement hasTable(db, kPlacesRootsTableQuery);
+    if (hasTable.Step() && hasTable.Integer(0) > 0) {
+      TSqliteStatement rootsTable(db, kPlacesRootsQuery);
+      while (rootsTable.Step()) {
+        const auto it = impl_->folderIndex.find(rootsTable.Text(1));
+        if (it != impl_->folderIndex.end()) roles[it->second] = RoleOfName(rootsTable.Text(0));
+      }
+    }
+  }
+  // Neither: the untitled folder at the top (parent 0) and its children
+  // under Firefox's own names.
+  if (!anyRole()) {
+    std::unordered_set<std::string> tops;
+    for (std::size_t i = 0; i < folders_.size(); ++i)
+      if (folders_[i].parent == "0" && folderTitles[i].empty()) {
+        roles[i] = PlacesRole::Top;
+        tops.insert(folders_[i].id);
+      }
+    for (std::size_t i = 0; i < folders_.size(); ++i)
+      if (roles[i] == PlacesRole::Plain && tops.contains(folders_[i].parent)) {
+        const PlacesRole role = RoleOfName(folderTitles[i]);
+        if (role != PlacesRole::Top) roles[i] = role;
+      }
+  }
+
   {
     TSqliteStatement count(db, kPlacesCountQuery);
     const int64_t total = count.Step() ? count.Integer(0) : 0;
@@ -222,15 +319,19 @@ TXMLXbelType TFF3Converter::Read(const std::filesystem::path& path) {
     std::string id, parent, title, href;
     int64_t added, modified;
     std::string visits;
+    int64_t place;
   };
   std::vector<BookmarkRow> rows;
   {
     TSqliteStatement bookmarks(db, kPlacesBookmarkQuery);
     while (bookmarks.Step()) {
       if (progress_) progress_->Advance();
-      BookmarkRow row{bookmarks.Text(0), bookmarks.Text(2), DocumentText(bookmarks.Text(3)),
-                      RepairUtf8(bookmarks.Text(4)), bookmarks.Integer(5), bookmarks.Integer(6),
-                      bookmarks.IsNull(7) ? std::string() : std::to_string(bookmarks.Integer(7))};
+      BookmarkRow row{bookmarks.Text(0),     bookmarks.Text(2),
+                      DocumentText(bookmarks.Text(3)),
+                      RepairUtf8(bookmarks.Text(4)),
+                      bookmarks.Integer(5),  bookmarks.Integer(6),
+                      bookmarks.IsNull(7) ? std::string() : std::to_string(bookmarks.Integer(7)),
+                      bookmarks.Integer(8)};
       if (row.href.size() > kMaxTextBytes) {
         LogFormatted(log_, "places import error, bookmark %s left out: its address is longer than %zu bytes",
                      RepairUtf8(row.id).c_str(), kMaxTextBytes);
@@ -240,51 +341,113 @@ TXMLXbelType TFF3Converter::Read(const std::filesystem::path& path) {
     }
   }
 
-  // The folder hierarchy: the first record of an id is the one children find.
-  for (std::size_t i = 0; i < folders_.size(); ++i) impl_->folderIndex.emplace(folders_[i].id, i);
-  TFolderForest forest(folders_.size());
-  std::vector<std::vector<std::size_t>> children(folders_.size());
-  std::vector<std::size_t> topLevel;
-  for (std::size_t i = 0; i < folders_.size(); ++i) {
-    std::size_t parent = kNone;
-    if (!folders_[i].parent.empty()) {
-      const auto it = impl_->folderIndex.find(folders_[i].parent);
-      if (it != impl_->folderIndex.end() && forest.Link(i, it->second)) parent = it->second;
-    }
-    (parent == kNone ? topLevel : children[parent]).push_back(i);
+  // The folder hierarchy, without loops. The top folder is left out: its
+  // children hang where it would.
+  const std::size_t n = folders_.size();
+  TFolderForest forest(n);
+  std::vector<std::size_t> linked(n, kNone);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (folders_[i].parent.empty()) continue;
+    const auto it = impl_->folderIndex.find(folders_[i].parent);
+    if (it != impl_->folderIndex.end() && forest.Link(i, it->second)) linked[i] = it->second;
   }
+  // The nearest ancestor that is not a top folder; chains are walked once.
+  std::vector<std::size_t> above(n, kNone);
+  std::vector<bool> resolved(n, false);
+  std::vector<std::size_t> chain;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t p = linked[i];
+    chain.clear();
+    while (p != kNone && roles[p] == PlacesRole::Top && !resolved[p]) {
+      chain.push_back(p);
+      p = linked[p];
+    }
+    if (p != kNone && roles[p] == PlacesRole::Top) p = above[p];
+    for (std::size_t top : chain) {
+      above[top] = p;
+      resolved[top] = true;
+    }
+    above[i] = p;
+    resolved[i] = true;
+  }
+  std::vector<std::vector<std::size_t>> children(n);
+  std::vector<std::size_t> topLevel;
+  for (std::size_t i = 0; i < n; ++i)
+    if (roles[i] != PlacesRole::Top) (above[i] == kNone ? topLevel : children[above[i]]).push_back(i);
 
   // Elements are made where they end up, parents before children; in every
   // folder its subfolders come first, in record order, then its bookmarks.
+  // Each record says where its bookmarks go.
+  enum class Area : uint8_t { Bookmarks, TagFolders, InsideTags };
+  enum class Slot : uint8_t { Container, TagFolder, Dropped };
   const TXMLXbelType root = document_->Root();
+  std::vector<Slot> slots(n, Slot::Container);
+  std::vector<TXMLContainerType> containers(n, TXMLContainerType(root));
+  std::vector<std::string> tagWords(n);
   struct Pending {
     std::size_t record;
+    TXMLContainerType container;
     std::size_t depth;
+    Area area;
   };
   std::vector<Pending> queue;
-  queue.reserve(folders_.size());
-  auto make = [&](TXMLContainerType parent, std::size_t record, std::size_t depth) {
-    TXMLFolderType folder = TXbelBuilder::AppendFolder(parent);
-    folder.SetTitle(folderTitles[record]);
-    folders_[record].folder = folder;
-    queue.push_back({record, depth});
-  };
-  for (std::size_t record : topLevel) make(root, record, 1);
+  queue.reserve(n);
+  for (std::size_t record : topLevel) queue.push_back({record, root, 1, Area::Bookmarks});
   for (std::size_t next = 0; next < queue.size(); ++next) {
-    const Pending item = queue[next];
-    for (std::size_t child : children[item.record]) {
-      if (item.depth >= kMaxFolderDepth)
-        make(root, child, 1);
-      else
-        make(folders_[item.record].folder, child, item.depth + 1);
+    Pending item = queue[next];
+    const std::size_t record = item.record;
+    Area childArea = Area::InsideTags;
+    if (item.area == Area::TagFolders) {
+      slots[record] = Slot::TagFolder;
+      tagWords[record] = PlacesTagWord(folderTitles[record]);
+    } else if (item.area == Area::InsideTags) {
+      slots[record] = Slot::Dropped;
+    } else if (roles[record] == PlacesRole::Tags) {
+      slots[record] = Slot::Dropped;
+      childArea = Area::TagFolders;
+    } else {
+      if (item.depth > kMaxFolderDepth) item = {record, root, 1, item.area};
+      TXMLFolderType folder = TXbelBuilder::AppendFolder(item.container);
+      const std::string_view shown = ShownTitle(roles[record]);
+      folder.SetTitle(shown.empty() ? std::string_view(folderTitles[record]) : shown);
+      folders_[record].folder = folder;
+      containers[record] = folder;
+      for (std::size_t child : children[record]) queue.push_back({child, folder, item.depth + 1, Area::Bookmarks});
+      continue;
     }
+    for (std::size_t child : children[record]) queue.push_back({child, root, 1, childArea});
   }
+  // A bookmark right in a top folder goes where the top folder's children went.
+  for (std::size_t i = 0; i < n; ++i)
+    if (roles[i] == PlacesRole::Top && above[i] != kNone) {
+      slots[i] = slots[above[i]];
+      containers[i] = containers[above[i]];
+    }
+
+  // Tags: the words of the tag folders each place lies in.
+  struct PlaceTags {
+    std::vector<std::string_view> words;
+    std::string text;
+    bool bookmarked = false;
+  };
+  std::unordered_map<int64_t, PlaceTags> tagsOfPlace;
+  std::vector<std::size_t> parentOf(rows.size(), kNone);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].parent.empty()) continue;
+    const auto it = impl_->folderIndex.find(rows[r].parent);
+    if (it == impl_->folderIndex.end()) continue;
+    parentOf[r] = it->second;
+    if (slots[it->second] == Slot::TagFolder) tagsOfPlace[rows[r].place].words.push_back(tagWords[it->second]);
+  }
+  for (auto& [place, tags] : tagsOfPlace) tags.text = PlaceTagText(std::move(tags.words));
 
   bookmarks_.reserve(rows.size());
-  for (BookmarkRow& row : rows) {
-    TXMLFolderType folder = row.parent.empty() ? TXMLFolderType() : FindFolderRecord(row.parent);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    BookmarkRow& row = rows[r];
+    const std::size_t parent = parentOf[r];
+    if (parent != kNone && slots[parent] != Slot::Container) continue;
     TXMLBookmarkType bookmark =
-        TXbelBuilder::AppendBookmark(folder ? TXMLContainerType(folder) : TXMLContainerType(root));
+        TXbelBuilder::AppendBookmark(parent == kNone ? TXMLContainerType(root) : containers[parent]);
     bookmark.SetTitle(row.title);
     bookmark.SetHref(row.href);
     const std::optional<std::string> added = PlacesDateText(row.added);
@@ -297,9 +460,51 @@ TXMLXbelType TFF3Converter::Read(const std::filesystem::path& path) {
     TXMLMetadataType visits = bookmark.EnsureInfo().Add();
     visits.SetOwner(VisitCountOwner);
     visits.SetValue(row.visits);
+    if (!tagsOfPlace.empty()) {
+      const auto tags = tagsOfPlace.find(row.place);
+      if (tags != tagsOfPlace.end()) {
+        tags->second.bookmarked = true;
+        if (!tags->second.text.empty()) TXbelBuilder::SetMetadata(bookmark, TagsOwnerUri, tags->second.text);
+      }
+    }
     bookmarks_.push_back({std::move(row.id), std::move(row.parent), {}, bookmark});
   }
+  const auto unbookmarked = static_cast<std::size_t>(std::count_if(
+      tagsOfPlace.begin(), tagsOfPlace.end(), [](const auto& entry) { return !entry.second.bookmarked; }));
+  if (unbookmarked == 1)
+    LogLine(log_, "places import: 1 tagged address has no bookmark; its tags are left out");
+  else if (unbookmarked > 1)
+    LogFormatted(log_, "places import: %zu tagged addresses have no bookmark; their tags are left out",
+                 unbookmarked);
+
+  // Firefox hides an empty mobile root.
+  auto holdsItems = [](pugi::xml_node folder) {
+    for (pugi::xml_node child = folder.first_child(); child; child = child.next_sibling())
+      if (IsFolderNode(child) || IsBookmarkNode(child)) return true;
+    return false;
+  };
+  for (std::size_t i = 0; i < n; ++i)
+    if (roles[i] == PlacesRole::Mobile && folders_[i].folder && !holdsItems(folders_[i].folder.Node())) {
+      folders_[i].folder.Node().parent().remove_child(folders_[i].folder.Node());
+      folders_[i].folder = {};
+    }
   return root;
+}
+
+std::string PlacesTagWord(std::string_view tag) {
+  std::string word;
+  bool gap = false;
+  for (char c : tag) {
+    if (c == '"') continue;
+    if (static_cast<unsigned char>(c) <= ' ' || c == ',') {
+      gap = true;
+      continue;
+    }
+    if (gap && !word.empty()) word.push_back('_');
+    gap = false;
+    word.push_back(c);
+  }
+  return word;
 }
 
 std::filesystem::path FindPlacesFile(const std::filesystem::path& home) {
