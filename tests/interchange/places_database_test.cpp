@@ -193,7 +193,7 @@ TEST(PlacesConvert, TagFoldersBecomeTagsOfTheBookmarksOfTheirAddress) {
       // The copies under the tag folders: untitled, pointing at the same places.
       " (40,1,1,20,0,NULL,0,0,'tagEntry40__'),(41,1,1,22,0,NULL,0,0,'tagEntry41__'),"
       " (42,1,2,21,0,NULL,0,0,'tagEntry42__'),(43,1,2,20,1,NULL,0,0,'tagEntry43__'),"
-      " (44,1,1,23,0,NULL,0,0,'tagEntry44__'),(45,1,1,25,0,NULL,0,0,'tagEntry45__'),"
+      " (44,1,1,23,0,NULL,0,0,'tagEntry44__'),(39,1,1,25,0,NULL,0,0,'tagEntry39__'),"
       // Tags left behind by a bookmark deleted in an old Firefox, and a stray row in the tags root.
       " (46,1,4,20,2,NULL,0,0,'tagEntry46__'),(47,1,4,22,1,'tagged',0,0,'tagEntry47__'),"
       " (48,1,3,4,6,'stray',0,0,'strayInTags_');",
