@@ -421,6 +421,39 @@ TEST(PlacesConvert, ReadsAFirefoxProfileDatabase) {
   ExpectSavesAndLoads(converter, dir.path());
 }
 
+// Tags, the same address in two folders, an untitled folder and bookmark and
+// the mobile root, as Firefox ESR writes them (see tests/data/places/README.md).
+TEST(PlacesConvert, ReadsTheTagsOfAFirefoxProfileDatabase) {
+  test::TempDir dir;
+  const fs::path file = test::CopyFixture("places/firefox_esr_tags.sqlite", dir.path());
+  TRunLog log(dir.path());
+  TFF3Converter converter;
+  converter.SetLog(&log);
+  const std::string dump = Dump(converter.Convert(file));
+  const std::string menu = dump.substr(0, dump.find("  F News & Reading"));
+  EXPECT_EQ(menu.substr(0, menu.find('\n')), "F Bookmarks Menu");
+  EXPECT_EQ(dump.substr(dump.find("  F News & Reading")),
+            "  F News & Reading\n"
+            "    B Example News https://news.example/ 2012-03-04T05:06:07Z 2012-03-04T05:06:07Z [n-visit=0]"
+            " [tags=daily news]\n"
+            "    B Two Words https://two.example/ 2013-01-01T00:00:00Z 2013-01-01T00:00:00Z [n-visit=0]"
+            " [tags=Mixed_Case news two_words]\n"
+            "  F \n"
+            "    B In an untitled folder https://in-untitled.example/ 2014-01-01T00:00:00Z 2014-01-01T00:00:00Z"
+            " [n-visit=0]\n"
+            "F Bookmarks Toolbar\n"
+            "  B Two Words (toolbar) https://two.example/ 2015-01-01T00:00:00Z 2015-01-01T00:00:00Z [n-visit=0]"
+            " [tags=Mixed_Case news two_words]\n"
+            "F Other Bookmarks\n"
+            "  B  https://untitled.example/ 2016-01-01T00:00:00Z 2016-01-01T00:00:00Z [n-visit=0]"
+            " [tags=quoted 日本語_タグ]\n"
+            "F Mobile Bookmarks\n"
+            "  B On the phone https://mobile.example/ 2017-01-01T00:00:00Z 2017-01-01T00:00:00Z [n-visit=0]\n");
+  EXPECT_EQ(converter.BookmarkRecords().size(), 10u);  // Firefox's four own ones among them
+  EXPECT_TRUE(log.Lines().empty()) << ::testing::PrintToString(log.Lines());
+  ExpectSavesAndLoads(converter, dir.path());
+}
+
 // ---------------------------------------------------------------- copying
 
 TEST(PlacesCopy, CopyTakesRowsStillInTheWriteAheadLog) {
