@@ -85,7 +85,8 @@ class TFF3Converter {
   // that folder's title (PlacesTagWord) as a tag to every bookmark with the
   // same place, sorted and each once (letter case ignored), blank-separated.
   // Tags of a place without any bookmark are left out with one log line: a
-  // Firefox of old left them behind when the bookmark was deleted.
+  // Firefox of old left them behind when the bookmark was deleted. Untitled
+  // bookmarks and folders are taken as they are.
   TXMLXbelType Convert(const std::filesystem::path& path);
 
   // The folder of the first folder record whose id is exactly `parentId`.

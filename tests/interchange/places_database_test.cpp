@@ -284,6 +284,40 @@ TEST(PlacesConvert, RecognisesTheRootsOfEveryFirefoxSchema) {
   }
 }
 
+TEST(PlacesConvert, RootsInOddPlacesNeitherLoopNorLoseBookmarks) {
+  test::TempDir dir;
+  // Without the unique index guids can repeat: top folders inside folders, a
+  // tags root inside its own tag folder, folders and bookmarks deep in the tags.
+  const fs::path file = MakePlaces(dir / "odd.sqlite",
+      std::string("insert into moz_places(id,url,visit_count) values (1,'http://a/',0),(2,'http://b/',0),"
+                  "(3,'http://c/',0);") +
+          kFirefoxColumns +
+          " (1,2,NULL,0,0,'',0,0,'root________'),(2,2,NULL,1,0,'menu',0,0,'menu________'),"
+          " (3,2,NULL,2,0,'',0,0,'root________'),(4,2,NULL,3,0,'child of inner top',0,0,'g4'),"
+          " (10,2,NULL,3,1,'',0,0,'root________'),(11,2,NULL,10,0,'under two tops',0,0,'g11'),"
+          " (5,2,NULL,1,1,'tags',0,0,'tags________'),(6,2,NULL,5,0,'loop',0,0,'g6'),"
+          " (7,2,NULL,6,0,'deep in tags',0,0,'g7'),(8,2,NULL,9,0,'tags',0,0,'tags________'),"
+          " (9,2,NULL,8,0,'T2',0,0,'g9'),(12,2,NULL,4,0,'mobile',0,0,'mobile______'),"
+          " (13,2,NULL,12,0,'in mobile',0,0,'g13'),"
+          " (20,1,1,3,0,'in inner top',0,0,'g20'),(21,1,2,7,0,'deep in tags',0,0,'g21'),"
+          " (22,1,1,6,0,NULL,0,0,'g22'),(23,1,3,9,0,'in T2',0,0,'g23'),(24,1,3,10,0,'in second top',0,0,'g24');",
+      "create table moz_places(id integer primary key, url text, title text, visit_count integer, guid text);"
+      "create table moz_bookmarks(id integer, type integer, fk integer, parent integer, position integer,"
+      " title text, keyword_id integer, folder_type text, dateAdded integer, lastModified integer, guid text);");
+  TFF3Converter converter;
+  EXPECT_EQ(Dump(converter.Convert(file)),
+            "F Bookmarks Menu\n"
+            "  F child of inner top\n"
+            "    F Mobile Bookmarks\n"
+            "      F in mobile\n"
+            "  F under two tops\n"
+            "  B in inner top http://a/ 1970-01-01T00:00:00Z 1970-01-01T00:00:00Z [n-visit=0] [tags=loop]\n"
+            "  B in second top http://c/ 1970-01-01T00:00:00Z 1970-01-01T00:00:00Z [n-visit=0]\n"
+            "F T2\n"
+            "  B in T2 http://c/ 1970-01-01T00:00:00Z 1970-01-01T00:00:00Z [n-visit=0]\n");
+  ExpectSavesAndLoads(converter, dir.path());
+}
+
 TEST(PlacesConvert, FirefoxTagsBecomeSingleWordsOfTheTagText) {
   const struct {
     const char* tag;
