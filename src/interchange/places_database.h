@@ -50,7 +50,7 @@ std::string PlacesTagWord(std::string_view tag);
 
 // One folder row, or one bookmark row that became a bookmark: its id and parent
 // id as text, and the element made for it (none for the top folder, the tags
-// root, the tag folders and an empty mobile root).
+// root and everything in it, and an empty mobile root).
 struct TFF3DataRec {
   std::string id;
   std::string parent;
@@ -65,7 +65,8 @@ class TFF3Converter {
   TFF3Converter(const TFF3Converter&) = delete;
   TFF3Converter& operator=(const TFF3Converter&) = delete;
 
-  // Its total becomes the number of bookmarks; it advances once per bookmark.
+  // Its total becomes the number of bookmark rows, the tag copies among them;
+  // it advances once per row.
   void SetProgress(IProgress* progress) { progress_ = progress; }
   // Rows that cannot be taken over are noted there as "places import error, ...".
   void SetLog(TRunLog* log) { log_ = log; }
