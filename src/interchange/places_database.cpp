@@ -2,12 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "common/atomic_file.h"
 #include "common/text.h"
@@ -146,6 +149,231 @@ class TFolderForest {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+// Firefox's built-in folders.
+enum class PlacesRole : uint8_t { Plain, Top, Menu, Toolbar, Tags, Unfiled, Mobile };
+
+struct PlacesRoot {
+  std::string_view guid;
+  std::string_view name;  // in the roots table of old databases, and Firefox's own title
+  PlacesRole role;
+  std::string_view shown;  // the title Firefox shows
+};
+constexpr PlacesRoot kPlacesRoots[] = {
+    {"root________", "places", PlacesRole::Top, ""},
+    {"menu________", "menu", PlacesRole::Menu, "Bookmarks Menu"},
+    {"toolbar_____", "toolbar", PlacesRole::Toolbar, "Bookmarks Toolbar"},
+    {"tags________", "tags", PlacesRole::Tags, ""},
+    {"unfiled_____", "unfiled", PlacesRole::Unfiled, "Other Bookmarks"},
+    {"mobile______", "mobile", PlacesRole::Mobile, "Mobile Bookmarks"},
+};
+
+PlacesRole RoleOfGuid(std::string_view guid) {
+  for (const PlacesRoot& root : kPlacesRoots)
+    if (root.guid == guid) return root.role;
+  return PlacesRole::Plain;
+}
+
+PlacesRole RoleOfName(std::string_view name) {
+  for (const PlacesRoot& root : kPlacesRoots)
+    if (root.name == name) return root.role;
+  return PlacesRole::Plain;
+}
+
+std::string_view ShownTitle(PlacesRole role) {
+  for (const PlacesRoot& root : kPlacesRoots)
+    if (root.role == role) return root.shown;
+  return {};
+}
+
+// Roots of a database without the fixed guids: from the roots table that
+// Firefox 3 to 34 kept, else the untitled folder at the top (parent 0) and
+// its children under Firefox's own names.
+void FindRolesOfOldDatabase(const TSqliteDatabase& db, const std::vector<TFF3DataRec>& folders,
+                            const std::unordered_map<std::string, std::size_t>& index,
+                            const std::vector<std::string>& titles, std::vector<PlacesRole>& roles) {
+  {
+    TSqliteStatement hasTable(db, kPlacesRootsTableQuery);
+    if (hasTable.Step() && hasTable.Integer(0) > 0) {
+      TSqliteStatement rootsTable(db, kPlacesRootsQuery);
+      while (rootsTable.Step()) {
+        const auto it = index.find(rootsTable.Text(1));
+        if (it != index.end()) roles[it->second] = RoleOfName(rootsTable.Text(0));
+      }
+    }
+  }
+  if (std::any_of(roles.begin(), roles.end(), [](PlacesRole r) { return r != PlacesRole::Plain; })) return;
+  std::unordered_set<std::string> tops;
+  for (std::size_t i = 0; i < folders.size(); ++i)
+    if (folders[i].parent == "0" && titles[i].empty()) {
+      roles[i] = PlacesRole::Top;
+      tops.insert(folders[i].id);
+    }
+  for (std::size_t i = 0; i < folders.size(); ++i)
+    if (roles[i] == PlacesRole::Plain && tops.contains(folders[i].parent)) {
+      const PlacesRole role = RoleOfName(titles[i]);
+      if (role != PlacesRole::Top) roles[i] = role;
+    }
+}
+
+// A copy of a bookmark in a tag folder: its place and the tag folder's record.
+struct TagEntry {
+  int64_t place;
+  std::size_t record;
+  bool operator<(const TagEntry& other) const {
+    return place != other.place ? place < other.place : record < other.record;
+  }
+};
+
+// The tag text of one place from its entries, ordered by record: the words of
+// their tag folders sorted, each once (letter case ignored; the spelling of the
+// tag folder made first is kept), blank-separated, whole words within the
+// limit of one text.
+std::string PlaceTagText(std::vector<std::string_view>& words) {
+  std::stable_sort(words.begin(), words.end(),
+                   [](std::string_view a, std::string_view b) { return CompareText(a, b) < 0; });
+  std::string text;
+  std::string_view last;
+  for (std::string_view word : words) {
+    if (word.empty() || (!text.empty() && SameText(word, last))) continue;
+    if (text.size() + 1 + word.size() > kMaxTextBytes) break;
+    if (!text.empty()) text.push_back(' ');
+    text.append(word);
+    last = word;
+  }
+  return text;
+}
+
+// Where the bookmarks of each folder record go: into the folder made for it
+// (or, for the top folder, where its children went), nowhere (the tags root
+// and all below it but the tag folders), or into the tags of their place.
+struct FolderLayout {
+  enum class Slot : uint8_t { Container, TagFolder, Dropped };
+  std::vector<Slot> slots;
+  std::vector<TXMLContainerType> containers;
+  std::vector<std::string> tagWords;  // of the tag folders
+};
+
+// Makes the folder elements, parents before children; in every folder its
+// subfolders come first, in record order (its bookmarks follow later).
+FolderLayout LayOutFolders(TXMLXbelType root, std::vector<TFF3DataRec>& folders,
+                           const std::unordered_map<std::string, std::size_t>& index,
+                           const std::vector<std::string>& titles, const std::vector<PlacesRole>& roles) {
+  const std::size_t n = folders.size();
+  TFolderForest forest(n);
+  std::vector<std::size_t> linked(n, kNone);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (folders[i].parent.empty()) continue;
+    const auto it = index.find(folders[i].parent);
+    if (it != index.end() && forest.Link(i, it->second)) linked[i] = it->second;
+  }
+  // The top folder is left out: its children hang where it would. `above` is
+  // the nearest ancestor that is not a top folder; each chain is walked once.
+  std::vector<std::size_t> above(n, kNone);
+  std::vector<bool> resolved(n, false);
+  std::vector<std::size_t> chain;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t p = linked[i];
+    chain.clear();
+    while (p != kNone && roles[p] == PlacesRole::Top && !resolved[p]) {
+      chain.push_back(p);
+      p = linked[p];
+    }
+    if (p != kNone && roles[p] == PlacesRole::Top) p = above[p];
+    for (std::size_t top : chain) {
+      above[top] = p;
+      resolved[top] = true;
+    }
+    above[i] = p;
+    resolved[i] = true;
+  }
+  std::vector<std::vector<std::size_t>> children(n);
+  std::vector<std::size_t> topLevel;
+  for (std::size_t i = 0; i < n; ++i)
+    if (roles[i] != PlacesRole::Top) (above[i] == kNone ? topLevel : children[above[i]]).push_back(i);
+
+  using Slot = FolderLayout::Slot;
+  FolderLayout layout{std::vector<Slot>(n, Slot::Container), std::vector<TXMLContainerType>(n, root),
+                      std::vector<std::string>(n)};
+  enum class Area : uint8_t { Bookmarks, TagFolders, InsideTags };
+  struct Pending {
+    std::size_t record;
+    TXMLContainerType container;
+    std::size_t depth;
+    Area area;
+  };
+  std::vector<Pending> queue;
+  queue.reserve(n);
+  for (std::size_t record : topLevel) queue.push_back({record, root, 1, Area::Bookmarks});
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    Pending item = queue[next];
+    const std::size_t record = item.record;
+    Area childArea = Area::InsideTags;
+    if (item.area == Area::TagFolders) {
+      layout.slots[record] = Slot::TagFolder;
+      layout.tagWords[record] = PlacesTagWord(titles[record]);
+    } else if (item.area == Area::InsideTags) {
+      layout.slots[record] = Slot::Dropped;
+    } else if (roles[record] == PlacesRole::Tags) {
+      layout.slots[record] = Slot::Dropped;
+      childArea = Area::TagFolders;
+    } else {
+      // A folder nested too deep starts again at the top level.
+      if (item.depth > kMaxFolderDepth) item = {record, root, 1, item.area};
+      TXMLFolderType folder = TXbelBuilder::AppendFolder(item.container);
+      const std::string_view shown = ShownTitle(roles[record]);
+      folder.SetTitle(shown.empty() ? std::string_view(titles[record]) : shown);
+      folders[record].folder = folder;
+      layout.containers[record] = folder;
+      for (std::size_t child : children[record]) queue.push_back({child, folder, item.depth + 1, Area::Bookmarks});
+      continue;
+    }
+    for (std::size_t child : children[record]) queue.push_back({child, root, 1, childArea});
+  }
+  // A bookmark right in a top folder goes where the top folder's children went.
+  for (std::size_t i = 0; i < n; ++i)
+    if (roles[i] == PlacesRole::Top && above[i] != kNone) {
+      layout.slots[i] = layout.slots[above[i]];
+      layout.containers[i] = layout.containers[above[i]];
+    }
+  return layout;
+}
+
+// Gives every bookmark (its place and info) the tags of its place; tags of a
+// place without a bookmark are left out with one log line.
+void ApplyTags(std::vector<TagEntry>& entries, const std::vector<std::string>& tagWords,
+               const std::vector<int64_t>& places, const std::vector<TXMLInfoType>& infos, TRunLog* log) {
+  std::sort(entries.begin(), entries.end());
+  struct PlaceTags {
+    int64_t place;
+    std::string text;
+    bool bookmarked;
+  };
+  std::vector<PlaceTags> tagged;  // ordered by place
+  std::vector<std::string_view> words;
+  for (std::size_t begin = 0, end; begin < entries.size(); begin = end) {
+    words.clear();
+    for (end = begin; end < entries.size() && entries[end].place == entries[begin].place; ++end)
+      words.push_back(tagWords[entries[end].record]);
+    tagged.push_back({entries[begin].place, PlaceTagText(words), false});
+  }
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const auto it = std::lower_bound(tagged.begin(), tagged.end(), places[i],
+                                     [](const PlaceTags& t, int64_t place) { return t.place < place; });
+    if (it == tagged.end() || it->place != places[i]) continue;
+    it->bookmarked = true;
+    if (it->text.empty()) continue;
+    TXMLMetadataType item = TXMLInfoType(infos[i]).Add();
+    item.SetOwner(TagsOwnerUri);
+    item.SetValue(it->text);
+  }
+  const auto unbookmarked = static_cast<std::size_t>(
+      std::count_if(tagged.begin(), tagged.end(), [](const PlaceTags& t) { return !t.bookmarked; }));
+  if (unbookmarked == 1)
+    LogLine(log, "places import: 1 tagged address has no bookmark; its tags are left out");
+  else if (unbookmarked > 1)
+    LogFormatted(log, "places import: %zu tagged addresses have no bookmark; their tags are left out", unbookmarked);
+}
+
 void CopyOneFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::ifstream in(from, std::ios::binary);
   if (!in) throw FileReadError("Cannot read \"" + PathText(from) + "\": " + std::strerror(errno));
@@ -205,101 +433,114 @@ TXMLXbelType TFF3Converter::Convert(const std::filesystem::path& path) {
 TXMLXbelType TFF3Converter::Read(const std::filesystem::path& path) {
   TSqliteDatabase db(path);
 
-  std::vector<std::string> folderTitles;
+  bool hasGuid = false;
   {
-    TSqliteStatement folders(db, kPlacesFolderQuery);
+    TSqliteStatement columns(db, kPlacesColumnsQuery);
+    while (columns.Step())
+      if (SameAsciiText(columns.Text(1), "guid")) hasGuid = true;
+  }
+  std::vector<std::string> folderTitles;
+  std::vector<PlacesRole> roles;
+  {
+    const char* sql = hasGuid ? kPlacesFolderQuery : kPlacesFolderQueryWithoutGuid;
+    TSqliteStatement folders(db, sql);
     while (folders.Step()) {
       folders_.push_back({folders.Text(0), folders.Text(1), {}, {}});
       folderTitles.push_back(DocumentText(folders.Text(2)));
+      roles.push_back(hasGuid ? RoleOfGuid(folders.Text(5)) : PlacesRole::Plain);
     }
   }
+  // The first record of an id is the one children find.
+  std::unordered_map<std::string, std::size_t>& index = impl_->folderIndex;
+  for (std::size_t i = 0; i < folders_.size(); ++i) index.emplace(folders_[i].id, i);
+  if (std::none_of(roles.begin(), roles.end(), [](PlacesRole r) { return r != PlacesRole::Plain; }))
+    FindRolesOfOldDatabase(db, folders_, index, folderTitles, roles);
+
   {
     TSqliteStatement count(db, kPlacesCountQuery);
     const int64_t total = count.Step() ? count.Integer(0) : 0;
     if (progress_) progress_->SetTotal(total);
   }
-  struct BookmarkRow {
-    std::string id, parent, title, href;
-    int64_t added, modified;
-    std::string visits;
-  };
-  std::vector<BookmarkRow> rows;
+
+  const TXMLXbelType root = document_->Root();
+  const FolderLayout layout = LayOutFolders(root, folders_, index, folderTitles, roles);
+
+  // Bookmarks land in their folders as they are read; the copies in the tag
+  // folders are only noted, and their tags given to the bookmarks afterwards.
+  std::vector<TagEntry> tagEntries;
+  std::vector<int64_t> places;
+  std::vector<TXMLInfoType> infos;
   {
     TSqliteStatement bookmarks(db, kPlacesBookmarkQuery);
     while (bookmarks.Step()) {
       if (progress_) progress_->Advance();
-      BookmarkRow row{bookmarks.Text(0), bookmarks.Text(2), DocumentText(bookmarks.Text(3)),
-                      RepairUtf8(bookmarks.Text(4)), bookmarks.Integer(5), bookmarks.Integer(6),
-                      bookmarks.IsNull(7) ? std::string() : std::to_string(bookmarks.Integer(7))};
-      if (row.href.size() > kMaxTextBytes) {
+      std::string parent = bookmarks.Text(2);
+      TXMLContainerType container = root;
+      if (!parent.empty()) {
+        const auto it = index.find(parent);
+        if (it != index.end()) {
+          const FolderLayout::Slot slot = layout.slots[it->second];
+          if (slot == FolderLayout::Slot::TagFolder) tagEntries.push_back({bookmarks.Integer(8), it->second});
+          if (slot != FolderLayout::Slot::Container) continue;
+          container = layout.containers[it->second];
+        }
+      }
+      std::string id = bookmarks.Text(0);
+      std::string href = RepairUtf8(bookmarks.Text(4));
+      if (href.size() > kMaxTextBytes) {
         LogFormatted(log_, "places import error, bookmark %s left out: its address is longer than %zu bytes",
-                     RepairUtf8(row.id).c_str(), kMaxTextBytes);
+                     RepairUtf8(id).c_str(), kMaxTextBytes);
         continue;
       }
-      rows.push_back(std::move(row));
+      TXMLBookmarkType bookmark = TXbelBuilder::AppendBookmark(container);
+      bookmark.SetTitle(DocumentText(bookmarks.Text(3)));
+      bookmark.SetHref(href);
+      const std::optional<std::string> added = PlacesDateText(bookmarks.Integer(5));
+      const std::optional<std::string> modified = PlacesDateText(bookmarks.Integer(6));
+      if (added) bookmark.SetAdded(*added);
+      if (modified) bookmark.SetModified(*modified);
+      if (!added || !modified)
+        LogFormatted(log_, "places import error, bookmark %s: a date lies outside the years 1 to 9999",
+                     RepairUtf8(id).c_str());
+      TXMLInfoType info = bookmark.EnsureInfo();
+      TXMLMetadataType visits = info.Add();
+      visits.SetOwner(VisitCountOwner);
+      visits.SetValue(bookmarks.IsNull(7) ? std::string() : std::to_string(bookmarks.Integer(7)));
+      bookmarks_.push_back({std::move(id), std::move(parent), {}, bookmark});
+      places.push_back(bookmarks.Integer(8));
+      infos.push_back(info);
     }
   }
+  if (!tagEntries.empty()) ApplyTags(tagEntries, layout.tagWords, places, infos, log_);
 
-  // The folder hierarchy: the first record of an id is the one children find.
-  for (std::size_t i = 0; i < folders_.size(); ++i) impl_->folderIndex.emplace(folders_[i].id, i);
-  TFolderForest forest(folders_.size());
-  std::vector<std::vector<std::size_t>> children(folders_.size());
-  std::vector<std::size_t> topLevel;
-  for (std::size_t i = 0; i < folders_.size(); ++i) {
-    std::size_t parent = kNone;
-    if (!folders_[i].parent.empty()) {
-      const auto it = impl_->folderIndex.find(folders_[i].parent);
-      if (it != impl_->folderIndex.end() && forest.Link(i, it->second)) parent = it->second;
-    }
-    (parent == kNone ? topLevel : children[parent]).push_back(i);
-  }
-
-  // Elements are made where they end up, parents before children; in every
-  // folder its subfolders come first, in record order, then its bookmarks.
-  const TXMLXbelType root = document_->Root();
-  struct Pending {
-    std::size_t record;
-    std::size_t depth;
+  // Firefox hides an empty mobile root.
+  auto holdsItems = [](pugi::xml_node folder) {
+    for (pugi::xml_node child = folder.first_child(); child; child = child.next_sibling())
+      if (IsFolderNode(child) || IsBookmarkNode(child)) return true;
+    return false;
   };
-  std::vector<Pending> queue;
-  queue.reserve(folders_.size());
-  auto make = [&](TXMLContainerType parent, std::size_t record, std::size_t depth) {
-    TXMLFolderType folder = TXbelBuilder::AppendFolder(parent);
-    folder.SetTitle(folderTitles[record]);
-    folders_[record].folder = folder;
-    queue.push_back({record, depth});
-  };
-  for (std::size_t record : topLevel) make(root, record, 1);
-  for (std::size_t next = 0; next < queue.size(); ++next) {
-    const Pending item = queue[next];
-    for (std::size_t child : children[item.record]) {
-      if (item.depth >= kMaxFolderDepth)
-        make(root, child, 1);
-      else
-        make(folders_[item.record].folder, child, item.depth + 1);
+  for (std::size_t i = 0; i < folders_.size(); ++i)
+    if (roles[i] == PlacesRole::Mobile && folders_[i].folder && !holdsItems(folders_[i].folder.Node())) {
+      folders_[i].folder.Node().parent().remove_child(folders_[i].folder.Node());
+      folders_[i].folder = {};
     }
-  }
-
-  bookmarks_.reserve(rows.size());
-  for (BookmarkRow& row : rows) {
-    TXMLFolderType folder = row.parent.empty() ? TXMLFolderType() : FindFolderRecord(row.parent);
-    TXMLBookmarkType bookmark =
-        TXbelBuilder::AppendBookmark(folder ? TXMLContainerType(folder) : TXMLContainerType(root));
-    bookmark.SetTitle(row.title);
-    bookmark.SetHref(row.href);
-    const std::optional<std::string> added = PlacesDateText(row.added);
-    const std::optional<std::string> modified = PlacesDateText(row.modified);
-    if (added) bookmark.SetAdded(*added);
-    if (modified) bookmark.SetModified(*modified);
-    if (!added || !modified)
-      LogFormatted(log_, "places import error, bookmark %s: a date lies outside the years 1 to 9999",
-                   RepairUtf8(row.id).c_str());
-    TXMLMetadataType visits = bookmark.EnsureInfo().Add();
-    visits.SetOwner(VisitCountOwner);
-    visits.SetValue(row.visits);
-    bookmarks_.push_back({std::move(row.id), std::move(row.parent), {}, bookmark});
-  }
   return root;
+}
+
+std::string PlacesTagWord(std::string_view tag) {
+  std::string word;
+  bool gap = false;
+  for (char c : tag) {
+    if (c == '"') continue;
+    if (static_cast<unsigned char>(c) <= ' ' || c == ',') {
+      gap = true;
+      continue;
+    }
+    if (gap && !word.empty()) word.push_back('_');
+    gap = false;
+    word.push_back(c);
+  }
+  return word;
 }
 
 std::filesystem::path FindPlacesFile(const std::filesystem::path& home) {

@@ -1,6 +1,9 @@
 #pragma once
 // Firefox's bookmark store, the SQLite database "places.sqlite" of a profile:
 // TFF3Converter reads its folders and bookmarks into a document of its own.
+// Firefox's built-in folders get the names Firefox shows; its tags, kept as
+// folders of bookmark copies under the "tags" root, become the tags of the
+// bookmarks of the same address.
 // The database is only ever opened read-only, and the wizard works on a copy
 // (CopyPlacesDatabase) so that a running Firefox is not disturbed.
 
@@ -20,16 +23,34 @@ namespace tessellink {
 
 class TRunLog;
 
-// The three statements the conversion runs, as they stand.
+// The statements the conversion runs. Untitled rows are read too: the tag
+// copies are told apart by where they lie, not by their missing title.
+inline constexpr const char* kPlacesColumnsQuery = "pragma table_info(moz_bookmarks)";
 inline constexpr const char* kPlacesFolderQuery =
-    "select id,parent,title,dateAdded,lastModified from moz_bookmarks where type=2 and title<>''";
+    "select id,parent,title,dateAdded,lastModified,guid from moz_bookmarks where type=2";
+// Firefox 3 had no guid column.
+inline constexpr const char* kPlacesFolderQueryWithoutGuid =
+    "select id,parent,title,dateAdded,lastModified from moz_bookmarks where type=2";
+// Firefox 3 to 34 named their roots in a table of their own.
+inline constexpr const char* kPlacesRootsTableQuery =
+    "select count(*) from sqlite_master where type='table' and name='moz_bookmarks_roots'";
+inline constexpr const char* kPlacesRootsQuery = "select root_name,folder_id from moz_bookmarks_roots";
 inline constexpr const char* kPlacesCountQuery =
-    "select count(a.id) from moz_bookmarks as a,moz_places as b where a.fk=b.id and a.title<>''";
+    "select count(a.id) from moz_bookmarks as a,moz_places as b where a.fk=b.id";
 inline constexpr const char* kPlacesBookmarkQuery =
-    "select a.id,a.type,a.parent,a.title,b.url,a.dateAdded,a.lastModified,b.visit_count from moz_bookmarks as "
-    "a,moz_places as b where a.fk=b.id and a.title<>''";
+    "select a.id,a.type,a.parent,a.title,b.url,a.dateAdded,a.lastModified,b.visit_count,a.fk from moz_bookmarks as "
+    "a,moz_places as b where a.fk=b.id";
 
-// One imported row: its id and parent id as text, and the element made for it.
+// A Firefox tag as one item of a tag text: the items of a tag text are
+// separated by blanks and commas, and the tag list counts a quoted item with a
+// blank as two tags, so every run of blanks, commas and control characters
+// becomes one "_" (trimmed at both ends) and double quotes are dropped.
+// "two words" becomes "two_words". Empty when nothing is left.
+std::string PlacesTagWord(std::string_view tag);
+
+// One folder row, or one bookmark row that became a bookmark: its id and parent
+// id as text, and the element made for it (none for the top folder, the tags
+// root and everything in it, and an empty mobile root).
 struct TFF3DataRec {
   std::string id;
   std::string parent;
@@ -44,7 +65,8 @@ class TFF3Converter {
   TFF3Converter(const TFF3Converter&) = delete;
   TFF3Converter& operator=(const TFF3Converter&) = delete;
 
-  // Its total becomes the number of bookmarks; it advances once per bookmark.
+  // Its total becomes the number of bookmark rows, the tag copies among them;
+  // it advances once per row.
   void SetProgress(IProgress* progress) { progress_ = progress; }
   // Rows that cannot be taken over are noted there as "places import error, ...".
   void SetLog(TRunLog* log) { log_ = log; }
@@ -52,6 +74,20 @@ class TFF3Converter {
   // Reads the database at `path` into a new document and returns its root.
   // Throws FileReadError naming the database (and the statement) with SQLite's
   // message when it cannot be opened or read; the document is empty then.
+  //
+  // The roots are known by their fixed guids, else by the roots table of older
+  // databases, else as the folders named "menu", "toolbar", "tags", "unfiled"
+  // and "mobile" in the untitled top folder (parent 0). The top folder is no
+  // folder of the result: its children stand at the top level. The menu,
+  // toolbar, unfiled and mobile roots are named "Bookmarks Menu", "Bookmarks
+  // Toolbar", "Other Bookmarks" and "Mobile Bookmarks"; the mobile root is left
+  // out while it holds nothing, as Firefox hides it then. Nothing under the
+  // tags root becomes a folder or bookmark: a bookmark in a tag folder gives
+  // that folder's title (PlacesTagWord) as a tag to every bookmark with the
+  // same place, sorted and each once (letter case ignored), blank-separated.
+  // Tags of a place without any bookmark are left out with one log line: a
+  // Firefox of old left them behind when the bookmark was deleted. Untitled
+  // bookmarks and folders are taken as they are.
   TXMLXbelType Convert(const std::filesystem::path& path);
 
   // The folder of the first folder record whose id is exactly `parentId`.
