@@ -89,20 +89,16 @@ std::string AttributeText(std::string_view raw, const char* what) {
   return ImportedText(DecodeCharacterReferences(raw), what);
 }
 
-// Each tag of a TAGS attribute (comma-separated; tags are single words in this
-// program, so a tag with blanks becomes several).
+// Each tag of a TAGS attribute (comma-separated), as a word of a tag text:
+// "two words" becomes "two_words", as a Firefox tag does through places.sqlite.
 template <class F>
 void ForEachListedTag(std::string_view attribute, F&& tag) {
   std::size_t pos = 0;
-  while (pos < attribute.size()) {
-    while (pos < attribute.size() && (attribute[pos] == ',' || static_cast<unsigned char>(attribute[pos]) <= ' '))
-      ++pos;
-    const std::size_t start = pos;
-    while (pos < attribute.size() && attribute[pos] != ',' && static_cast<unsigned char>(attribute[pos]) > ' ')
-      ++pos;
-    std::string item(attribute.substr(start, pos - start));
-    std::erase(item, '"');  // a leading quote would swallow the following tags
+  while (pos <= attribute.size()) {
+    const std::size_t end = std::min(attribute.find(',', pos), attribute.size());
+    const std::string item = ForeignTagWord(attribute.substr(pos, end - pos));
     if (!item.empty()) tag(item);
+    pos = end + 1;
   }
 }
 

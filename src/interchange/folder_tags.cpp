@@ -61,4 +61,20 @@ void TagsFromFolderNames(TXMLBookmarkType bookmark) {
   TXbelBuilder::SetMetadata(bookmark, TagsOwnerUri, FolderNameTags(bookmark));
 }
 
+std::string ForeignTagWord(std::string_view tag) {
+  std::string word;
+  bool gap = false;
+  for (char c : tag) {
+    if (c == '"') continue;
+    if (static_cast<unsigned char>(c) <= ' ' || c == ',') {
+      gap = true;
+      continue;
+    }
+    if (gap && !word.empty()) word.push_back('_');
+    gap = false;
+    word.push_back(c);
+  }
+  return word;
+}
+
 }  // namespace tessellink

@@ -15,6 +15,7 @@
 #include "common/atomic_file.h"
 #include "common/text.h"
 #include "interchange/favorites.h"
+#include "interchange/folder_tags.h"
 #include "interchange/interchange_dates.h"
 #include "interchange/interchange_log.h"
 #include "store/xbel_builder.h"
@@ -310,7 +311,7 @@ FolderLayout LayOutFolders(TXMLXbelType root, std::vector<TFF3DataRec>& folders,
     Area childArea = Area::InsideTags;
     if (item.area == Area::TagFolders) {
       layout.slots[record] = Slot::TagFolder;
-      layout.tagWords[record] = PlacesTagWord(titles[record]);
+      layout.tagWords[record] = ForeignTagWord(titles[record]);
     } else if (item.area == Area::InsideTags) {
       layout.slots[record] = Slot::Dropped;
     } else if (roles[record] == PlacesRole::Tags) {
@@ -525,22 +526,6 @@ TXMLXbelType TFF3Converter::Read(const std::filesystem::path& path) {
       folders_[i].folder = {};
     }
   return root;
-}
-
-std::string PlacesTagWord(std::string_view tag) {
-  std::string word;
-  bool gap = false;
-  for (char c : tag) {
-    if (c == '"') continue;
-    if (static_cast<unsigned char>(c) <= ' ' || c == ',') {
-      gap = true;
-      continue;
-    }
-    if (gap && !word.empty()) word.push_back('_');
-    gap = false;
-    word.push_back(c);
-  }
-  return word;
 }
 
 std::filesystem::path FindPlacesFile(const std::filesystem::path& home) {

@@ -41,12 +41,6 @@ inline constexpr const char* kPlacesBookmarkQuery =
     "select a.id,a.type,a.parent,a.title,b.url,a.dateAdded,a.lastModified,b.visit_count,a.fk from moz_bookmarks as "
     "a,moz_places as b where a.fk=b.id";
 
-// A Firefox tag as one item of a tag text: the items of a tag text are
-// separated by blanks and commas, and the tag list counts a quoted item with a
-// blank as two tags, so every run of blanks, commas and control characters
-// becomes one "_" (trimmed at both ends) and double quotes are dropped.
-// "two words" becomes "two_words". Empty when nothing is left.
-std::string PlacesTagWord(std::string_view tag);
 
 // One folder row, or one bookmark row that became a bookmark: its id and parent
 // id as text, and the element made for it (none for the top folder, the tags
@@ -83,7 +77,7 @@ class TFF3Converter {
   // Toolbar", "Other Bookmarks" and "Mobile Bookmarks"; the mobile root is left
   // out while it holds nothing, as Firefox hides it then. Nothing under the
   // tags root becomes a folder or bookmark: a bookmark in a tag folder gives
-  // that folder's title (PlacesTagWord) as a tag to every bookmark with the
+  // that folder's title (ForeignTagWord) as a tag to every bookmark with the
   // same place, sorted and each once (letter case ignored), blank-separated.
   // Tags of a place without any bookmark are left out with one log line: a
   // Firefox of old left them behind when the bookmark was deleted. Untitled

@@ -199,8 +199,9 @@ TEST_F(BookmarkHtmlTest, TagsAttributeIsTheBookmarksOwnTagList) {
       {"duplicates once, case ignored", "<DT><A HREF=\"u\" TAGS=\"a,A,b,a\">t</A>", " a b"},
       {"empty list keeps folder tags", "<DT><H3>News</H3><DL><DT><A HREF=\"u\" TAGS=\" , \">t</A></DL>", " News"},
       {"after keywords", "<DT><A HREF=\"u\" SHORTCUTURL=\"kw\" TAGS=\"KW,Other,other\">t</A>", "kw\\r\\nOther\\r\\n"},
+      // One tag each, as the same Firefox tags arrive through places.sqlite.
       {"blanks and quotes", "<DT><A HREF=\"u\" TAGS=\"two words, &quot;q&quot;,caf&eacute;\">t</A>",
-       " two words q caf\xC3\xA9"},
+       " two_words q caf\xC3\xA9"},
       {"only where an attribute can stand", "<DT><A HREF=\"http://x/tags?tags=no\" ICON=\"data:TAGS=no\">t</A>", ""},
   };
   for (const Case& c : cases) {
@@ -358,7 +359,7 @@ TEST_F(BookmarkHtmlTest, ImportsARealBukuExport) {
   EXPECT_EQ(Dump(builder_),
             "F buku bookmarks\n"
             "  B Buku & \"friends\" \xE2\x80\x93 na\xC3\xAFve caf\xC3\xA9 | https://example.com/search?q=buku&lang=en "
-            "added=2026-12-11 modified=2026-12-11 tags= caf\xC3\xA9 reading two words "
+            "added=2026-12-11 modified=2026-12-11 tags= caf\xC3\xA9 reading two_words "
             "desc=First line of notes & more\n"
             "  B O'Reilly a=b | https://example.org/path?a=1&b=<2> added=2026-12-11 modified=2026-12-11 "
             "tags= tools desc=Notes with bold & \xC3\xBCmlauts\n"
@@ -581,8 +582,9 @@ TEST_F(BookmarkHtmlTest, TagsDescriptionsAndLineBreaksSurviveARoundTrip) {
             "F News Desk\n"
             "  B two lines | http://x/0   [NEWS,TECH] first\\nsecond\\n\\nthird & <b> = %3D\n"
             "  B folder-style tags | http://x/1   [NEWS,TECH] \n"
-            // Tags are single words here: a quoted tag with a blank comes back as two.
-            "  B short words and quotes | http://x/2   [C,C++,OR,TWO,WORDS] indented\\nlines\n"
+            // A quoted tag with a blank comes back as TAGS gives it, one word joined
+            // with "_", and as the keywords of SHORTCUTURL give it, two words.
+            "  B short words and quotes | http://x/2   [C,C++,OR,TWO,TWO_WORDS,WORDS] indented\\nlines\n"
             "  B untagged | http://x/3   [] \n");
 }
 

@@ -11,6 +11,7 @@
 #include "app/run_log.h"
 #include "common/comma_text.h"
 #include "common/errors.h"
+#include "interchange/folder_tags.h"
 #include "store/xbel_builder.h"
 #include "support/test_support.h"
 
@@ -335,7 +336,7 @@ TEST(PlacesConvert, FirefoxTagsBecomeSingleWordsOfTheTagText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag);
-    const std::string word = PlacesTagWord(c.tag);
+    const std::string word = ForeignTagWord(c.tag);
     EXPECT_EQ(word, c.word);
     // The word is one item of a tag text, as written.
     if (!word.empty()) {
