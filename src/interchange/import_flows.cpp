@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "interchange/bookmark_html.h"
+#include "interchange/chromium_bookmarks.h"
 #include "interchange/favorites.h"
 #include "interchange/merge.h"
 #include "interchange/opera_hotlist.h"
@@ -143,6 +144,9 @@ void ReadSource(TXbelBuilder& builder, ImportSource kind, const fs::path& source
     case ImportSource::Powermarks:
       progress.SetTotal(CountAnchors(source));
       ImportPowermarks(builder, source);
+      return;
+    case ImportSource::Chromium:
+      ImportChromiumBookmarks(builder, IsDirectory(source) ? source / "Bookmarks" : source);
       return;
   }
 }

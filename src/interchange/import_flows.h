@@ -16,8 +16,9 @@ class TRunLog;
 
 // Firefox picks by the file's extension as the wizard does (".sqlite", letter
 // case counting, is a places database, anything else bookmark HTML);
-// BookmarkHtml and Places name the format outright.
-enum class ImportSource { InternetExplorer, Firefox, XbelFile, Opera, Powermarks, BookmarkHtml, Places };
+// BookmarkHtml and Places name the format outright. Chromium reads a
+// "Bookmarks" file, or the one in the profile folder given.
+enum class ImportSource { InternetExplorer, Firefox, XbelFile, Opera, Powermarks, BookmarkHtml, Places, Chromium };
 enum class ExportTarget { InternetExplorer, Firefox, Opera };
 
 // What the runs need besides the files themselves.

@@ -82,6 +82,7 @@ TEST_F(CliInterchange, EveryImportFormatReadsItsRealFile) {
       {"opera", FixturePath("opera/opera9_hotlist.adr")},
       {"powermarks", FixturePath("powermarks/sample.pmk.html")},
       {"xbel", FixturePath("xbel/sample.xbel")},
+      {"chromium", FixturePath("chromium/Bookmarks")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);

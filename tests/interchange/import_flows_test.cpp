@@ -84,6 +84,9 @@ TEST_F(ImportFlows, UnusableSourcesChangeNothing) {
       {ImportSource::XbelFile, work_ / "broken.xbel", "broken.xbel"},
       {ImportSource::Opera, work_ / "missing.adr", "missing.adr"},
       {ImportSource::Powermarks, work_ / "missing.htm", "missing.htm"},
+      {ImportSource::Chromium, work_ / "missing", "missing"},
+      {ImportSource::Chromium, work_ / "broken.xbel", "broken.xbel\" is not a Chromium bookmark file"},
+      {ImportSource::Chromium, work_.path(), "/Bookmarks"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source.string());
@@ -95,6 +98,22 @@ TEST_F(ImportFlows, UnusableSourcesChangeNothing) {
     }
     EXPECT_EQ(TargetText(), before);
   }
+}
+
+// A Chromium profile is read from its Bookmarks file or from the profile
+// folder; importing it again adds nothing.
+TEST_F(ImportFlows, ChromiumReadsTheFileOrItsProfileFolder) {
+  const fs::path profile = work_ / "Default";
+  fs::create_directories(profile);
+  CopyFixture("chromium/Bookmarks", profile);
+  const TImportCounts counts = ImportAndMerge(target_.Root(), ImportSource::Chromium, profile, Context());
+  EXPECT_EQ(counts.folders, 6);
+  EXPECT_EQ(counts.bookmarks, 5);
+  EXPECT_EQ(progress_.total_, 5);
+  EXPECT_EQ(progress_.done_, 5);
+  const TImportCounts again =
+      ImportAndMerge(target_.Root(), ImportSource::Chromium, profile / "Bookmarks", Context());
+  EXPECT_EQ(again.folders + again.bookmarks, 0);
 }
 
 TEST_F(ImportFlows, BrokenBookmarksAreDroppedBeforeTheMerge) {
