@@ -36,7 +36,9 @@ struct TImportCounts {
 
 // Reads `source` into a fresh builder, drops broken bookmarks and merges the
 // result into `target`. Returns how many folders and bookmarks the target
-// gained. The target is untouched when the source cannot be read.
+// gained. Throws, and leaves the target untouched, when the source cannot be
+// read or is not of the kind named (a favorites folder without a single
+// shortcut file among them).
 TImportCounts ImportAndMerge(TXMLXbelType target, ImportSource kind, const std::filesystem::path& source,
                              const TInterchangeContext& context);
 

@@ -71,6 +71,8 @@ TEST_F(ImportFlows, UnusableSourcesChangeNothing) {
   const std::string before = TargetText();
   WriteFile(work_ / "not_a_database.sqlite", "plain text, not SQLite");
   WriteFile(work_ / "broken.xbel", "<xbel><folder>");
+  fs::create_directories(work_ / "no-shortcuts" / "Sub");
+  WriteFile(work_ / "no-shortcuts" / "Sub" / "notes.txt", "no favorite");
   struct Case {
     ImportSource kind;
     fs::path source;
@@ -84,9 +86,10 @@ TEST_F(ImportFlows, UnusableSourcesChangeNothing) {
       {ImportSource::XbelFile, work_ / "broken.xbel", "broken.xbel"},
       {ImportSource::Opera, work_ / "missing.adr", "missing.adr"},
       {ImportSource::Powermarks, work_ / "missing.htm", "missing.htm"},
+      {ImportSource::InternetExplorer, work_ / "no-shortcuts", "holds no internet shortcut (.url) file"},
       {ImportSource::Chromium, work_ / "missing", "missing"},
       {ImportSource::Chromium, work_ / "broken.xbel", "broken.xbel\" is not a Chromium bookmark file"},
-      {ImportSource::Chromium, work_.path(), "/Bookmarks"},
+      {ImportSource::Chromium, work_ / "no-shortcuts", "no-shortcuts/Bookmarks"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source.string());
