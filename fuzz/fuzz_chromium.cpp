@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     return 0;
   }
   FUZZ_CHECK(progress.done == progress.total, "every bookmark advances the progress once");
-  const std::size_t roots = builder.Root().Folder().Count();
-  FUZZ_CHECK(roots >= 1 && roots <= 3, "one folder for each root");
+  // An empty mobile root gives no folder, so a file may give none at all.
+  FUZZ_CHECK(builder.Root().Folder().Count() <= 3, "at most one folder for each root");
   TBmkRecList records;
   builder.BuildRecords(records);
   FUZZ_CHECK(static_cast<int64_t>(records.size()) <= progress.total + 1, "no bookmark that the file did not hold");

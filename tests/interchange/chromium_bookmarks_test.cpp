@@ -121,6 +121,8 @@ TEST_F(ChromiumImport, RootsTakeFixedNamesAndTheMobileRootOnlyWhenFilled) {
   builder_.NewDocument();
   EXPECT_EQ(Import(WithRoots("{\"synced\": " + Folder("x", "") + ", \"bookmark_bar\": " + Folder("y", "") + "}")),
             "F Bookmarks bar\n");
+  builder_.NewDocument();
+  EXPECT_EQ(Import(WithRoots("{\"synced\": " + Folder("m", "") + "}")), "");
 }
 
 TEST(ChromiumDates, CountMicrosecondsSince1601) {
