@@ -193,8 +193,8 @@ class TChromiumReader {
       shown = std::to_string(it->get<uint64_t>());
     }
     if (!text) {
-      LogFormatted(builder_.RunLog, "chromium import error, %s: \"%s\" %s is no date; left out", where.c_str(), key,
-                   shown.c_str());
+      LogFormatted(builder_.RunLog, "chromium import error, %s: \"%s\" holds %s, not a date; left out", where.c_str(),
+                   key, shown.c_str());
       return {};
     }
     return *text;

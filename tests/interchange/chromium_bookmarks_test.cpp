@@ -164,14 +164,15 @@ TEST_F(ChromiumImport, UnreadableDatesAreLeftOutAndLogged) {
             "  F f\n");
   EXPECT_EQ(logged_,
             (std::vector<std::string>{
-                "chromium import error, roots.bookmark_bar: \"date_added\" true or false is no date; left out",
-                "chromium import error, roots.bookmark_bar.children[0]: \"date_added\" \"yesterday\" is no date; "
+                "chromium import error, roots.bookmark_bar: \"date_added\" holds true or false, not a date; left out",
+                "chromium import error, roots.bookmark_bar.children[0]: \"date_added\" holds \"yesterday\", not a "
+                "date; left out",
+                "chromium import error, roots.bookmark_bar.children[0]: \"date_last_used\" holds a number, not a "
+                "date; left out",
+                "chromium import error, roots.bookmark_bar.children[1]: \"date_last_used\" holds null, not a date; "
                 "left out",
-                "chromium import error, roots.bookmark_bar.children[0]: \"date_last_used\" a number is no date; "
-                "left out",
-                "chromium import error, roots.bookmark_bar.children[1]: \"date_last_used\" null is no date; left out",
-                "chromium import error, roots.bookmark_bar.children[2]: \"date_added\" \"99999999999999999999\" is "
-                "no date; left out",
+                "chromium import error, roots.bookmark_bar.children[2]: \"date_added\" holds "
+                "\"99999999999999999999\", not a date; left out",
             }));
 }
 
