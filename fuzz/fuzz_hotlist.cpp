@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/errors.h"
 #include "fuzz_check.h"
 #include "fuzz_temp_folder.h"
 #include "interchange/opera_hotlist.h"
@@ -59,7 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   TOperaToXbel converter;
   CountingProgress progress;
   converter.SetProgress(&progress);
-  converter.LoadHotlist(input);
+  try {
+    converter.LoadHotlist(input);
+  } catch (const FileReadError&) {
+    // Refused as no hotlist: the converter keeps its empty document.
+    FUZZ_CHECK(TXbelBuilder::CountItems(converter.Root()) == 0, "a refusal changes nothing");
+    FUZZ_CHECK(progress.total == -1, "a refusal reads no line");
+    return 0;
+  }
   FUZZ_CHECK(progress.done == progress.total, "every line advances the progress once");
   const int items = TXbelBuilder::CountItems(converter.Root());
 

@@ -41,7 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   const std::filesystem::path in = fuzz::Folder() / "in.html";
   WriteFileAtomically(in, data);
   TXbelBuilder builder;
-  ImportPowermarks(builder, in);
+  try {
+    ImportPowermarks(builder, in);
+  } catch (const FileReadError&) {
+    // Refused as no Powermarks export, before anything was added.
+    FUZZ_CHECK(TXbelBuilder::CountItems(builder.Root()) == 0, "a refusal changes nothing");
+    return 0;
+  }
   FUZZ_CHECK(builder.Root().Folder().Count() == 0, "no folders");
   FUZZ_CHECK(static_cast<int>(builder.Root().Bookmark().Count()) <= CountAnchors(in),
              "every bookmark comes from an anchor");

@@ -434,7 +434,8 @@ std::string CliUsage() {
   text += row("--private", "share: share as private bookmarks");
   text += "\nImport formats: ie (a favorites folder of .url files), html (a browser's bookmark\n"
           "HTML export), places (Firefox's places.sqlite), opera (an Opera hotlist .adr),\n"
-          "powermarks (a Powermarks HTML export), xbel (another bookmark file).\n"
+          "powermarks (a Powermarks HTML export), xbel (another bookmark file), chromium\n"
+          "(the Bookmarks file of a Chromium or Chrome profile, or the profile folder).\n"
           "Export formats: ie (DEST is a folder), html, opera.\n";
   text += row("--fields LIST", "export-template: the fields to write, a comma list of title,");
   text += row("", "link, tags, desc, created, modified, \"last access\", visited");

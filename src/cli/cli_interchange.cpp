@@ -30,6 +30,7 @@ constexpr FormatName kImportFormats[] = {
     {"ie", static_cast<int>(ImportSource::InternetExplorer)}, {"html", static_cast<int>(ImportSource::BookmarkHtml)},
     {"places", static_cast<int>(ImportSource::Places)},      {"opera", static_cast<int>(ImportSource::Opera)},
     {"powermarks", static_cast<int>(ImportSource::Powermarks)}, {"xbel", static_cast<int>(ImportSource::XbelFile)},
+    {"chromium", static_cast<int>(ImportSource::Chromium)},
 };
 constexpr FormatName kExportFormats[] = {
     {"ie", static_cast<int>(ExportTarget::InternetExplorer)},

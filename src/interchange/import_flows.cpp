@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "interchange/bookmark_html.h"
+#include "interchange/chromium_bookmarks.h"
 #include "interchange/favorites.h"
 #include "interchange/merge.h"
 #include "interchange/opera_hotlist.h"
@@ -118,7 +120,13 @@ void ReadSource(TXbelBuilder& builder, ImportSource kind, const fs::path& source
     case ImportSource::InternetExplorer:
       if (!IsDirectory(source)) throw AppError(std::string(kInvalidDirectoryText) + " (" + source.string() + ")");
       builder.FavoritesPath = source;
-      progress.SetTotal(CountShortcutFiles(source));
+      // Any other folder would come in as a tree of empty folders.
+      if (const int shortcuts = CountShortcutFiles(source); shortcuts > 0) {
+        progress.SetTotal(shortcuts);
+      } else {
+        throw FileReadError("\"" + RepairUtf8(source.string()) +
+                            "\" is not a favorites folder: it holds no internet shortcut (.url) file; nothing imported");
+      }
       ImportFavorites(builder);
       return;
     case ImportSource::Firefox:
@@ -143,6 +151,9 @@ void ReadSource(TXbelBuilder& builder, ImportSource kind, const fs::path& source
     case ImportSource::Powermarks:
       progress.SetTotal(CountAnchors(source));
       ImportPowermarks(builder, source);
+      return;
+    case ImportSource::Chromium:
+      ImportChromiumBookmarks(builder, IsDirectory(source) ? source / "Bookmarks" : source);
       return;
   }
 }

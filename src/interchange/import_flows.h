@@ -16,8 +16,9 @@ class TRunLog;
 
 // Firefox picks by the file's extension as the wizard does (".sqlite", letter
 // case counting, is a places database, anything else bookmark HTML);
-// BookmarkHtml and Places name the format outright.
-enum class ImportSource { InternetExplorer, Firefox, XbelFile, Opera, Powermarks, BookmarkHtml, Places };
+// BookmarkHtml and Places name the format outright. Chromium reads a
+// "Bookmarks" file, or the one in the profile folder given.
+enum class ImportSource { InternetExplorer, Firefox, XbelFile, Opera, Powermarks, BookmarkHtml, Places, Chromium };
 enum class ExportTarget { InternetExplorer, Firefox, Opera };
 
 // What the runs need besides the files themselves.
@@ -35,7 +36,9 @@ struct TImportCounts {
 
 // Reads `source` into a fresh builder, drops broken bookmarks and merges the
 // result into `target`. Returns how many folders and bookmarks the target
-// gained. The target is untouched when the source cannot be read.
+// gained. Throws, and leaves the target untouched, when the source cannot be
+// read or is not of the kind named (a favorites folder without a single
+// shortcut file among them).
 TImportCounts ImportAndMerge(TXMLXbelType target, ImportSource kind, const std::filesystem::path& source,
                              const TInterchangeContext& context);
 

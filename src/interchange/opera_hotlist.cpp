@@ -67,6 +67,25 @@ std::string OperaDescription(std::string_view desc) {
   return text;
 }
 
+// Opera starts every hotlist with its version line; a file without one still
+// counts when it holds a block, so that hand-made lists keep loading. Anything
+// else (another browser's export, a bookmark file) would import as nothing.
+bool LooksLikeHotlist(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  bool first = true;
+  for (const std::string& raw : SplitLines(text)) {
+    const std::string line = PrepareLine(raw);
+    if (first && !line.empty()) {
+      first = false;
+      constexpr std::string_view kVersionLine = "Opera Hotlist version";
+      if (line.size() >= kVersionLine.size() && SameAsciiText(line.substr(0, kVersionLine.size()), kVersionLine))
+        return true;
+    }
+    if (SameText(line, "#FOLDER") || SameText(line, "#URL")) return true;
+  }
+  return false;
+}
+
 struct TContainerEntry {
   TXMLContainerType container;
   std::size_t depth;  // 0 for the root
@@ -79,13 +98,14 @@ TOperaToXbel::~TOperaToXbel() = default;
 
 void TOperaToXbel::LoadHotlist(const std::filesystem::path& path) {
   const std::string bytes = ReadFileBytes(path);
+  const std::string name = "\"" + RepairUtf8(path.string()) + "\"";
+  if (const std::size_t bad = FindInvalidUtf8(bytes); bad != std::string::npos)
+    throw FileReadError(name + " is not an Opera hotlist in UTF-8: byte " + std::to_string(bad) +
+                        " is not valid UTF-8; nothing imported");
+  if (!LooksLikeHotlist(bytes))
+    throw FileReadError(name + " is not an Opera hotlist: it has neither the \"Opera Hotlist version\" line " +
+                        "nor a #FOLDER or #URL line; nothing imported");
   document_ = std::make_unique<TXbelDocument>();
-  if (!IsValidUtf8(bytes)) {
-    if (progress_) progress_->SetTotal(0);
-    LogFormatted(log_, "opera import error, %s is not valid UTF-8; nothing imported",
-                 RepairUtf8(path.string()).c_str());
-    return;
-  }
   ApplyLines(bytes);
 }
 

@@ -30,8 +30,9 @@ class TOperaToXbel {
   void SetLog(TRunLog* log) { log_ = log; }
 
   // Replaces the document with a new one holding the hotlist's folders and
-  // bookmarks. Throws FileReadError when the file cannot be read; the document
-  // is unchanged then. A file that is not valid UTF-8 gives an empty document.
+  // bookmarks. Throws FileReadError when the file cannot be read, is not valid
+  // UTF-8, or is no hotlist (neither Opera's version line nor a #FOLDER or #URL
+  // line); the document is unchanged then.
   void LoadHotlist(const std::filesystem::path& path);
   // Writes the document as a bookmark file; throws FileWriteError.
   void SaveResult(const std::filesystem::path& path) const;
@@ -59,7 +60,8 @@ std::filesystem::path FindOperaHotlistFile(const std::filesystem::path& home);
 // The wizard's Opera import up to the merge: the file name loses its double
 // quotes, the hotlist is converted, written to <dataFolder>/temp.xbel and read
 // back as the builder's working document. The caller merges it. Throws
-// FileReadError (hotlist unreadable, temp file unreadable) or FileWriteError.
+// FileReadError (hotlist unreadable or refused, temp file unreadable) or
+// FileWriteError.
 void ImportOperaViaTempFile(TXbelBuilder& builder, std::string_view hotlistPath,
                             const std::filesystem::path& dataFolder, IProgress* progress, TRunLog* log);
 

@@ -111,6 +111,20 @@ class TPowermarksImport {
   bool openForMetadata_ = false;
 };
 
+// Powermarks follows every entry with comments of its own. A file without any
+// is another kind of HTML, or no HTML at all: read as Powermarks it would give
+// nothing, or a flat list that lost its folders.
+bool HasPowermarksComments(const std::string& text) {
+  bool found = false;
+  TjsFastHTMLParser scan(text);
+  scan.OnTag = [&found](std::string_view tag) {
+    if (found || TagNameOf(tag).find("!-") == std::string_view::npos) return;
+    found = tag == "<!--desc-->" || tag == "<!--keywords-->" || tag.starts_with("<!--mdata=");
+  };
+  scan.Parse();
+  return found;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitMetadata(std::string_view comment) {
@@ -124,7 +138,13 @@ std::vector<std::string> SplitMetadata(std::string_view comment) {
 int64_t HexSecondsToDate(std::string_view hex) { return HexNumber(hex); }
 
 void ImportPowermarks(TXbelBuilder& builder, const std::filesystem::path& file) {
-  TjsFastHTMLParser parser(ReadHtmlText(file));
+  std::string text = ReadHtmlText(file);
+  if (!HasPowermarksComments(text)) {
+    throw FileReadError("\"" + RepairUtf8(file.string()) +
+                        "\" is not a Powermarks export: it has no <!--desc-->, <!--keywords--> or <!--mdata=...--> "
+                        "comment; nothing imported");
+  }
+  TjsFastHTMLParser parser(std::move(text));
   TPowermarksImport import(builder);
   parser.OnTag = [&](std::string_view tag) { import.Tag(tag); };
   parser.OnText = [&](std::string_view run) { import.Text(run); };

@@ -15,7 +15,9 @@ namespace tessellink {
 
 // Appends the file's bookmarks to the top level of the builder's working
 // document. Throws FileReadError, before anything changes, when the file cannot
-// be read; an entry that cannot be taken is logged through builder.RunLog.
+// be read or holds none of the comments Powermarks writes after its entries
+// ("<!--desc-->", "<!--keywords-->", "<!--mdata=...-->"); an entry that cannot
+// be taken is logged through builder.RunLog.
 // Advances builder.Progress once per anchor, imported or not.
 void ImportPowermarks(TXbelBuilder& builder, const std::filesystem::path& file);
 

@@ -82,6 +82,7 @@ TEST_F(CliInterchange, EveryImportFormatReadsItsRealFile) {
       {"opera", FixturePath("opera/opera9_hotlist.adr")},
       {"powermarks", FixturePath("powermarks/sample.pmk.html")},
       {"xbel", FixturePath("xbel/sample.xbel")},
+      {"chromium", FixturePath("chromium/Bookmarks")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
@@ -110,6 +111,45 @@ TEST_F(CliInterchange, FailuresLeaveTheTargetAlone) {
   EXPECT_EQ(r.rc, kCliFailed);
   EXPECT_NE(r.err.find("no style 'fancy'"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(work_ / "o.txt"));
+}
+
+// A source of another kind than the format named is refused: exit status 1, a
+// message naming the source, and no target created or changed.
+TEST_F(CliInterchange, ForeignSourcesAreRefusedAndLeaveNoTarget) {
+  // The HTML import's own detection of foreign files is built separately; its
+  // row runs once this is true.
+  constexpr bool kHtmlRefusesForeignSources = false;
+  const fs::path chromium = FixturePath("chromium/Bookmarks");
+  const fs::path html = FixturePath("html/firefox_export.html");
+  const fs::path xbel = FixturePath("xbel/sample.xbel");
+  const fs::path noShortcuts = work_ / "no-shortcuts";
+  fs::create_directories(noShortcuts / "Sub");
+  WriteFile(noShortcuts / "Sub" / "notes.txt", "not a favorite");
+  const struct {
+    const char* format;
+    fs::path source;
+  } cases[] = {
+      {"xbel", chromium},     {"xbel", html},           {"opera", chromium},  {"opera", html},
+      {"powermarks", chromium}, {"powermarks", html},   {"places", chromium}, {"places", xbel},
+      {"ie", chromium},       {"ie", noShortcuts},      {"chromium", html},   {"chromium", xbel},
+      {"html", chromium},
+  };
+  const std::string before = ReadFile(xbel);
+  for (const auto& c : cases) {
+    if (std::string(c.format) == "html" && !kHtmlRefusesForeignSources) continue;
+    SCOPED_TRACE(std::string(c.format) + " " + c.source.string());
+    const fs::path fresh = work_ / "fresh.xbel";
+    fs::remove(fresh);
+    WriteFile(target_, before);
+    Result r = Run({"import", c.format, c.source.string(), fresh.string()});
+    EXPECT_EQ(r.rc, kCliFailed) << r.out;
+    EXPECT_NE(r.err.find(c.source.filename().string()), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(fresh));
+    r = Run({"import", c.format, c.source.string(), target_.string()});
+    EXPECT_EQ(r.rc, kCliFailed) << r.out;
+    EXPECT_EQ(ReadFile(target_), before);
+  }
 }
 
 TEST_F(CliInterchange, SkippedEntriesAreWarnedAbout) {

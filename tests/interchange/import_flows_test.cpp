@@ -71,6 +71,8 @@ TEST_F(ImportFlows, UnusableSourcesChangeNothing) {
   const std::string before = TargetText();
   WriteFile(work_ / "not_a_database.sqlite", "plain text, not SQLite");
   WriteFile(work_ / "broken.xbel", "<xbel><folder>");
+  fs::create_directories(work_ / "no-shortcuts" / "Sub");
+  WriteFile(work_ / "no-shortcuts" / "Sub" / "notes.txt", "no favorite");
   struct Case {
     ImportSource kind;
     fs::path source;
@@ -84,6 +86,10 @@ TEST_F(ImportFlows, UnusableSourcesChangeNothing) {
       {ImportSource::XbelFile, work_ / "broken.xbel", "broken.xbel"},
       {ImportSource::Opera, work_ / "missing.adr", "missing.adr"},
       {ImportSource::Powermarks, work_ / "missing.htm", "missing.htm"},
+      {ImportSource::InternetExplorer, work_ / "no-shortcuts", "holds no internet shortcut (.url) file"},
+      {ImportSource::Chromium, work_ / "missing", "missing"},
+      {ImportSource::Chromium, work_ / "broken.xbel", "broken.xbel\" is not a Chromium bookmark file"},
+      {ImportSource::Chromium, work_ / "no-shortcuts", "no-shortcuts/Bookmarks"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source.string());
@@ -95,6 +101,22 @@ TEST_F(ImportFlows, UnusableSourcesChangeNothing) {
     }
     EXPECT_EQ(TargetText(), before);
   }
+}
+
+// A Chromium profile is read from its Bookmarks file or from the profile
+// folder; importing it again adds nothing.
+TEST_F(ImportFlows, ChromiumReadsTheFileOrItsProfileFolder) {
+  const fs::path profile = work_ / "Default";
+  fs::create_directories(profile);
+  CopyFixture("chromium/Bookmarks", profile);
+  const TImportCounts counts = ImportAndMerge(target_.Root(), ImportSource::Chromium, profile, Context());
+  EXPECT_EQ(counts.folders, 6);
+  EXPECT_EQ(counts.bookmarks, 5);
+  EXPECT_EQ(progress_.total_, 5);
+  EXPECT_EQ(progress_.done_, 5);
+  const TImportCounts again =
+      ImportAndMerge(target_.Root(), ImportSource::Chromium, profile / "Bookmarks", Context());
+  EXPECT_EQ(again.folders + again.bookmarks, 0);
 }
 
 TEST_F(ImportFlows, BrokenBookmarksAreDroppedBeforeTheMerge) {

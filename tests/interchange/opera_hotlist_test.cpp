@@ -199,15 +199,42 @@ TEST(OperaImportFlow, ConvertsThroughTempFile) {
   EXPECT_EQ(Dump(untouched.Root()), "B mine\n");
 }
 
-TEST(OperaImportFlow, InvalidUtf8IsLoggedOnce) {
+// A file that is no hotlist, or not UTF-8, would import as nothing: it is
+// refused with the reason and the document stays as it was.
+TEST(OperaImportFile, ForeignAndUndecodableFilesAreRefused) {
   test::TempDir dir;
-  const fs::path file = test::CopyFixture("opera/broken_latin1.adr", dir.path());
-  TRunLog log(dir.path(), FixedStamp());
-  TXbelBuilder builder;
-  ImportOperaViaTempFile(builder, file.string(), dir.path(), nullptr, &log);
-  EXPECT_EQ(TXbelBuilder::CountItems(builder.Root()), 0);
-  ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_EQ(log.Lines()[0], "D T opera import error, " + file.string() + " is not valid UTF-8; nothing imported");
+  const struct {
+    const char* name;
+    std::string text;
+    const char* reason;  // empty: accepted
+  } cases[] = {
+      {"latin1.adr", test::ReadFile(test::FixturePath("opera/broken_latin1.adr")), "byte 81 is not valid UTF-8"},
+      {"Bookmarks", test::ReadFile(test::FixturePath("chromium/Bookmarks")), "is not an Opera hotlist"},
+      {"export.html", test::ReadFile(test::FixturePath("html/firefox_export.html")), "is not an Opera hotlist"},
+      {"empty.adr", "", "is not an Opera hotlist"},
+      {"blank.adr", "\r\n\t\r\n", "is not an Opera hotlist"},
+      {"header.adr", "\xEF\xBB\xBF\r\n opera hotlist version 2.0\r\n", ""},
+      {"block.adr", "#folder\n\tNAME=x\n-\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFile(dir / c.name, c.text);
+    TOperaToXbel converter;
+    TXMLBookmarkType mine = TXbelBuilder::AppendBookmark(converter.Root());
+    mine.SetTitle("mine");
+    if (*c.reason == '\0') {
+      EXPECT_NO_THROW(converter.LoadHotlist(dir / c.name));
+      continue;
+    }
+    try {
+      converter.LoadHotlist(dir / c.name);
+      ADD_FAILURE() << "accepted";
+    } catch (const FileReadError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.name), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Dump(converter.Root()), "B mine\n");
+  }
 }
 
 // ---------------------------------------------------------------- export

@@ -108,7 +108,7 @@ TEST_F(PowermarksTest, TextsAreRepairedAndTitlesFallBack) {
 }
 
 TEST_F(PowermarksTest, SurplusCloseIsLogged) {
-  const std::string tree = Import("</DL></DL><DT><A HREF=\"http://a/\">a</A>");
+  const std::string tree = Import("</DL></DL><DT><A HREF=\"http://a/\">a</A><!--desc-->");
   EXPECT_EQ(tree, "");
   EXPECT_TRUE(Logged("import powermarks: geth error:no open list to close </DL>"));
   EXPECT_TRUE(Logged("import powermarks: geth error:no list for the entry"));
@@ -117,6 +117,33 @@ TEST_F(PowermarksTest, SurplusCloseIsLogged) {
 TEST_F(PowermarksTest, UnreadableFileThrows) {
   EXPECT_THROW(ImportPowermarks(builder_, dir_ / "missing.html"), FileReadError);
   EXPECT_EQ(builder_.Root().Bookmark().Count(), 0u);
+}
+
+// Files of other kinds carry none of Powermarks' comments: refused before the
+// document changes, rather than read as nothing or as a flat list.
+TEST_F(PowermarksTest, FilesWithoutItsCommentsAreRefused) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"export.html", test::ReadFile(test::FixturePath("html/firefox_export.html"))},
+      {"Bookmarks", test::ReadFile(test::FixturePath("chromium/Bookmarks"))},
+      {"empty.html", ""},
+      {"commented.html", "<DL><!-- mdata in a comment of another kind --><DT><A HREF=\"http://a/\">a</A></DL>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFile(dir_ / c.name, c.text);
+    try {
+      ImportPowermarks(builder_, dir_ / c.name);
+      ADD_FAILURE() << "accepted";
+    } catch (const FileReadError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string(c.name) + "\" is not a Powermarks export"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(builder_.Root().Bookmark().Count(), 0u);
+  }
+  EXPECT_EQ(Import("<DL><DT><A HREF=\"http://a/\">a</A>\r\n<!--keywords-->k</DL>"), "a | http://a/ [tags=k]\n");
 }
 
 TEST(PowermarksMetadata, SplitsTheRecord) {
