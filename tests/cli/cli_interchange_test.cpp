@@ -116,9 +116,6 @@ TEST_F(CliInterchange, FailuresLeaveTheTargetAlone) {
 // A source of another kind than the format named is refused: exit status 1, a
 // message naming the source, and no target created or changed.
 TEST_F(CliInterchange, ForeignSourcesAreRefusedAndLeaveNoTarget) {
-  // The HTML import's own detection of foreign files is built separately; its
-  // row runs once this is true.
-  constexpr bool kHtmlRefusesForeignSources = false;
   const fs::path chromium = FixturePath("chromium/Bookmarks");
   const fs::path html = FixturePath("html/firefox_export.html");
   const fs::path xbel = FixturePath("xbel/sample.xbel");
@@ -132,11 +129,10 @@ TEST_F(CliInterchange, ForeignSourcesAreRefusedAndLeaveNoTarget) {
       {"xbel", chromium},     {"xbel", html},           {"opera", chromium},  {"opera", html},
       {"powermarks", chromium}, {"powermarks", html},   {"places", chromium}, {"places", xbel},
       {"ie", chromium},       {"ie", noShortcuts},      {"chromium", html},   {"chromium", xbel},
-      {"html", chromium},
+      {"html", chromium},     {"html", xbel},
   };
   const std::string before = ReadFile(xbel);
   for (const auto& c : cases) {
-    if (std::string(c.format) == "html" && !kHtmlRefusesForeignSources) continue;
     SCOPED_TRACE(std::string(c.format) + " " + c.source.string());
     const fs::path fresh = work_ / "fresh.xbel";
     fs::remove(fresh);
