@@ -6,6 +6,7 @@
 
 #include "common/clock.h"
 #include "store/date_text.h"
+#include "store/namespace_check.h"
 #include "support/test_support.h"
 
 namespace tessellink {
@@ -185,6 +186,43 @@ TEST(XbelBuilder, PasteCopiesWithRecordsAndMovesToTheEnd) {
   EXPECT_EQ(order, (std::vector<std::string>{"http://e.example", "http://a.example", "http://b.example",
                                              "http://c.example", "http://d.example"}));
   EXPECT_EQ(records.size(), 8u);
+}
+
+// A bookmark whose `bookmark:icon` relies on a declaration of the folder it
+// leaves keeps that namespace wherever it is pasted, in its document or another.
+TEST(XbelBuilder, PastedBookmarksKeepTheirNamespaces) {
+  constexpr std::string_view kKde =
+      "<xbel><folder xmlns:bookmark='urn:fd'><title>KDE</title><bookmark href='http://k/'><info>"
+      "<metadata owner='http://freedesktop.org'><bookmark:icon name='www'/></metadata></info></bookmark></folder>"
+      "<folder><title>Other</title></folder></xbel>";
+  for (PasteMode mode : {PasteMode::Copy, PasteMode::Move}) {
+    for (bool sameDocument : {true, false}) {
+      SCOPED_TRACE(std::string(mode == PasteMode::Copy ? "copy" : "move") + (sameDocument ? " here" : " elsewhere"));
+      TXbelBuilder from, elsewhere;
+      from.AdoptDocument(Doc(kKde));
+      TXbelBuilder& to = sameDocument ? from : elsewhere;
+      const TXMLBookmarkType original = from.Root().Folder()[0].Bookmark()[0];
+      const std::vector<std::string> names = test::ExpandedNames(original.Node());
+      TBmkRecList records;
+      to.BuildRecords(records);
+      const std::size_t recordsBefore = records.size();
+      TXMLContainerType target = sameDocument ? TXMLContainerType(from.Root().Folder()[1]) : to.Root();
+      std::vector<TXMLBookmarkType> list{original};
+      to.PasteBookmarks(list, target, mode, records);
+
+      ASSERT_EQ(target.Bookmark().Count(), 1u);
+      const TXMLBookmarkType pasted = target.Bookmark()[0];
+      EXPECT_EQ(test::ExpandedNames(pasted.Node()), names);
+      EXPECT_EQ(test::NamespaceFaults(to.Root().Node()), std::vector<std::string>{});
+      EXPECT_EQ(from.Root().Folder()[0].Bookmark().Count(), mode == PasteMode::Copy ? 1u : 0u);
+      // Every bookmark of the target has its record, once.
+      const bool newElement = mode == PasteMode::Copy || !sameDocument;
+      EXPECT_EQ(records.size(), recordsBefore + (newElement ? 1 : 0));
+      if (newElement) {
+        EXPECT_EQ(records[records.size() - 1]->Bookmark, pasted);
+      }
+    }
+  }
 }
 
 TEST(XbelBuilder, RemovesOnlyBrokenBookmarksWithChildren) {
