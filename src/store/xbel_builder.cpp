@@ -257,9 +257,7 @@ void TXbelBuilder::SetMetadata(TXMLElement item, std::string_view owner, std::st
     }
   }
   if (found) return;
-  pugi::xml_node info = item.Node().child("info");
-  if (!info) info = item.Node().append_child("info");
-  TXMLMetadataType meta(info.append_child("metadata"));
+  TXMLMetadataType meta = TXMLItemType(item.Node()).EnsureInfo().Add();
   meta.SetOwner(owner);
   meta.SetValue(text);
 }

@@ -225,6 +225,65 @@ TEST(XbelBuilder, PastedBookmarksKeepTheirNamespaces) {
   }
 }
 
+// Elements the program creates go where XBEL puts them: title, info and desc
+// first, in that order, then the items; what a loaded file holds stays where
+// the file has it.
+TEST(XbelBuilder, CreatedChildrenFollowTheXbelOrder) {
+  auto names = [](pugi::xml_node n) {
+    std::string out;
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+      if (c.type() == pugi::node_element) out += std::string(out.empty() ? "" : " ") + c.name();
+    return out;
+  };
+  struct Case {
+    const char* name;
+    const char* document;
+    void (*change)(TXMLContainerType root);
+    const char* children;  // of the root's first bookmark or folder
+  };
+  const Case cases[] = {
+      {"a new bookmark filled as the editor fills it", "<xbel/>",
+       [](TXMLContainerType root) {
+         TXMLBookmarkType b = TXbelBuilder::AppendBookmark(root);
+         b.SetHref("http://a/");
+         b.SetDesc("d");
+         TXbelBuilder::SetMetadata(b, TagsOwnerUri, "t");
+         b.SetTitle("a");
+         TXbelBuilder::SetMetadata(b, VisitCountOwner, "1");
+       },
+       "title info desc"},
+      {"a folder's desc and info go before its items", "<xbel/>",
+       [](TXMLContainerType root) {
+         TXMLFolderType f = TXbelBuilder::AppendFolder(root);
+         TXbelBuilder::AppendBookmark(f);
+         TXbelBuilder::AppendFolder(f);
+         f.SetDesc("d");
+         f.EnsureInfo();
+       },
+       "title info desc bookmark folder"},
+      {"a title given to a loaded folder goes before its items", "<xbel><folder><bookmark/><desc/></folder></xbel>",
+       [](TXMLContainerType root) { TXbelBuilder::RenameFolder(root.Folder()[0], "F"); },
+       "title bookmark desc"},
+      {"a loaded bookmark keeps its own order",
+       "<xbel><bookmark><desc/><x:y xmlns:x='urn:x'/><title/></bookmark></xbel>",
+       [](TXMLContainerType root) { TXbelBuilder::SetMetadata(root.Bookmark()[0], TagsOwnerUri, "t"); },
+       "info desc x:y title"},
+      {"an unknown element stays before what is added after it",
+       "<xbel><bookmark><title/><x:y xmlns:x='urn:x'/></bookmark></xbel>",
+       [](TXMLContainerType root) { root.Bookmark()[0].SetDesc("d"); },
+       "title x:y desc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXbelBuilder b;
+    b.AdoptDocument(Doc(c.document));
+    c.change(b.Root());
+    const pugi::xml_node first = b.Root().Node().find_child(
+        [](pugi::xml_node n) { return IsBookmarkNode(n) || IsFolderNode(n); });
+    EXPECT_EQ(names(first), c.children);
+  }
+}
+
 TEST(XbelBuilder, RemovesOnlyBrokenBookmarksWithChildren) {
   TXbelBuilder b;
   b.AdoptDocument(Doc("<xbel><bookmark href='href'><title>broken</title></bookmark><bookmark href='href'/>"
