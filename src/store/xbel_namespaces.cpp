@@ -58,32 +58,41 @@ pugi::xml_node NextElementSibling(const pugi::xml_node& e) {
   return c;
 }
 
-// What the names inside one node take from around it: the prefixes they use
-// without a declaration inside the node, and whether an element without a
-// prefix lies outside every default namespace declaration inside it.
+using Bindings = std::vector<std::pair<std::string_view, std::string_view>>;  // prefix, namespace
+
+const std::pair<std::string_view, std::string_view>* Find(const Bindings& bindings, std::string_view prefix) {
+  for (const auto& b : bindings)
+    if (b.first == prefix) return &b;
+  return nullptr;
+}
+
+// What the names inside one node take from around it: the prefixes (of those
+// asked about) they use without a declaration inside the node, and whether an
+// element without a prefix lies outside every default namespace declaration
+// inside it.
 struct OutsideNeeds {
-  std::vector<std::string_view> prefixes;  // views of names inside the node
+  Bindings prefixes;
   bool defaultNamespace = false;
 };
 
-void NoteUse(std::string_view prefix, const pugi::xml_node& at, const pugi::xml_node& top, OutsideNeeds& needs) {
-  if (prefix == "xml" || prefix == "xmlns") return;  // bound by XML itself
-  for (std::string_view known : needs.prefixes)
-    if (known == prefix) return;
-  if (!DeclaredWithin(at, top, prefix)) needs.prefixes.push_back(prefix);
+void NoteUse(std::string_view prefix, const pugi::xml_node& at, const pugi::xml_node& top, const Bindings& asked,
+             OutsideNeeds& needs) {
+  const auto* binding = Find(asked, prefix);
+  if (!binding || Find(needs.prefixes, prefix)) return;
+  if (!DeclaredWithin(at, top, prefix)) needs.prefixes.push_back(*binding);
 }
 
-// Most items use no prefix at all, so the walk looks at each name once and
-// climbs the tree only for a name that has one.
-void FindOutsideNeeds(const pugi::xml_node& top, bool lookForDefault, OutsideNeeds& needs) {
+// The walk looks at each name once and climbs the tree only for a name with
+// a prefix.
+void FindOutsideNeeds(const pugi::xml_node& top, const Bindings& asked, bool lookForDefault, OutsideNeeds& needs) {
   for (pugi::xml_node e = top; e;) {
     const std::string_view prefix = PrefixOf(e.name());
     if (!prefix.empty())
-      NoteUse(prefix, e, top, needs);
+      NoteUse(prefix, e, top, asked, needs);
     else if (lookForDefault && !needs.defaultNamespace && !DeclaredWithin(e, top, {}))
       needs.defaultNamespace = true;
     for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
-      if (const std::string_view p = PrefixOf(a.name()); !p.empty()) NoteUse(p, e, top, needs);
+      if (const std::string_view p = PrefixOf(a.name()); !p.empty()) NoteUse(p, e, top, asked, needs);
 
     pugi::xml_node next = FirstElementChild(e);
     while (!next && e != top) {
@@ -111,19 +120,28 @@ TNamespaceCarrier::TNamespaceCarrier(pugi::xml_node parent)
 
 const TNamespaceCarrier::OldScope& TNamespaceCarrier::ScopeOf(pugi::xml_node oldParent) {
   if (oldParent != old_.parent) {
-    old_ = OldScope{oldParent, {}, false, false};
+    old_ = OldScope{};
+    old_.parent = oldParent;
+    bool defaultFound = false;
     for (pugi::xml_node e = oldParent; e && e.type() == pugi::node_element; e = e.parent()) {
       for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
         const char* name = a.name();
         if (std::strncmp(name, "xmlns", 5) != 0) continue;
         if (name[5] == ':') {
-          old_.declaresPrefixes = true;
-        } else if (name[5] == '\0' && !old_.defaultFound) {
+          // The nearest declaration counts; an empty one binds nothing.
+          if (!Find(old_.declared, name + 6)) old_.declared.emplace_back(name + 6, a.value());
+        } else if (name[5] == '\0' && !defaultFound) {
           old_.defaultNamespace = a.value();
-          old_.defaultFound = true;
+          defaultFound = true;
         }
       }
     }
+  }
+  if (!old_.current) {
+    old_.differing.clear();
+    for (const auto& [prefix, uri] : old_.declared)
+      if (!uri.empty() && NamespaceAt(parent_, prefix) != uri) old_.differing.emplace_back(prefix, uri);
+    old_.current = true;
   }
   return old_;
 }
@@ -133,23 +151,17 @@ pugi::xml_node TNamespaceCarrier::Carry(pugi::xml_node node, pugi::xml_node befo
   const bool sameDocument = node.root() == parent_.root();
   const bool move = mode == CarryMode::Move && sameDocument;
 
-  // What the node takes from its old place, read before it leaves.
+  // What the node takes from its old place, read before it leaves. Only the
+  // prefixes declared there, and bound otherwise or not at all here, can need
+  // a declaration: in most documents there are none, and the node's names are
+  // not looked at.
   OutsideNeeds needs;
-  std::vector<std::pair<std::string_view, std::string_view>> bound;  // prefix, namespace
   std::string_view defaultNamespace;
-  const bool samePlace = oldParent == parent_;
-  if (!samePlace) {
+  if (oldParent != parent_) {
     const OldScope& scope = ScopeOf(oldParent);
     defaultNamespace = scope.defaultNamespace;
-    // A prefix its old place never declared has no namespace to carry, so the
-    // node's names matter only when something there is declared: in most
-    // documents nothing is.
     const bool defaultsDiffer = defaultNamespace != parentDefault_;
-    if (scope.declaresPrefixes || defaultsDiffer) FindOutsideNeeds(node, defaultsDiffer, needs);
-    for (std::string_view prefix : needs.prefixes) {
-      const std::string_view uri = NamespaceAt(oldParent, prefix);
-      if (!uri.empty()) bound.emplace_back(prefix, uri);
-    }
+    if (!scope.differing.empty() || defaultsDiffer) FindOutsideNeeds(node, scope.differing, defaultsDiffer, needs);
   }
 
   pugi::xml_node placed;
@@ -160,14 +172,17 @@ pugi::xml_node TNamespaceCarrier::Carry(pugi::xml_node node, pugi::xml_node befo
   if (!placed) return {};
 
   if (needs.defaultNamespace) Declare(placed, {}, defaultNamespace);
-  for (const auto& [prefix, uri] : bound) {
-    const pugi::xml_attribute there = DeclarationAt(parent_, prefix);
-    if (there && uri == there.value()) continue;
+  for (const auto& [prefix, uri] : needs.prefixes) {
     // Nothing around the new place binds the prefix: the root takes the
     // declaration, so that the items that follow share it.
     pugi::xml_node root = parent_;
     while (root.parent().type() == pugi::node_element) root = root.parent();
-    Declare(!there && root.type() == pugi::node_element ? root : placed, prefix, uri);
+    if (!DeclarationAt(parent_, prefix) && root.type() == pugi::node_element) {
+      Declare(root, prefix, uri);
+      old_.current = false;
+    } else {
+      Declare(placed, prefix, uri);
+    }
   }
 
   if (mode == CarryMode::Move && !sameDocument) oldParent.remove_child(node);

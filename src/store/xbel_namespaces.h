@@ -9,6 +9,8 @@
 #include <pugixml.hpp>
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tessellink {
 
@@ -35,13 +37,14 @@ class TNamespaceCarrier {
   }
 
  private:
-  // What is declared where a node comes from; nodes mostly come in runs from
-  // one parent, so the last one is kept.
+  // What is declared where nodes come from; they mostly come in runs from one
+  // parent, so the last one is kept.
   struct OldScope {
     pugi::xml_node parent;
     std::string_view defaultNamespace;  // "" for none
-    bool defaultFound = false;
-    bool declaresPrefixes = false;
+    std::vector<std::pair<std::string_view, std::string_view>> declared;  // nearest of each prefix, namespace
+    std::vector<std::pair<std::string_view, std::string_view>> differing;  // of those, bound otherwise here
+    bool current = false;  // `differing` is up to date with the new place
   };
   pugi::xml_node Carry(pugi::xml_node node, pugi::xml_node before, CarryMode mode);
   const OldScope& ScopeOf(pugi::xml_node oldParent);
