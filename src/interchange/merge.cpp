@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "store/xbel_namespaces.h"
 
 namespace tessellink {
 
@@ -102,8 +103,6 @@ struct ContainerIndex {
 
 class Merger {
  public:
-  explicit Merger(bool sameDocument) : sameDocument_(sameDocument) {}
-
   void Merge(pugi::xml_node target, pugi::xml_node source) {
     // The source's children as they are now: moving some must not skip others.
     std::vector<pugi::xml_node> folders, bookmarks;
@@ -114,12 +113,13 @@ class Merger {
         bookmarks.push_back(c);
     }
     ContainerIndex& index = IndexOf(target);  // stays valid: unordered_map never moves its elements
+    TNamespaceCarrier carrier(target);
 
     for (pugi::xml_node folder : folders) {
       if (const pugi::xml_node match = index.folders.Find(TitleOf(folder))) {
         Merge(match, folder);
       } else {
-        const pugi::xml_node moved = Move(target, folder);
+        const pugi::xml_node moved = Move(carrier, folder);
         index.folders.Add(TitleOf(moved), moved);
       }
     }
@@ -128,7 +128,7 @@ class Merger {
     for (pugi::xml_node bookmark : bookmarks)
       if (!index.addresses.Find(HrefOf(bookmark))) noted.push_back(bookmark);
     for (pugi::xml_node bookmark : noted) {
-      const pugi::xml_node moved = Move(target, bookmark);
+      const pugi::xml_node moved = Move(carrier, bookmark);
       index.addresses.Add(HrefOf(moved), moved);
     }
   }
@@ -152,21 +152,14 @@ class Merger {
     return it->second;
   }
 
-  // pugixml moves nodes only within one document; between two, the subtree is
-  // copied over and the original removed.
-  pugi::xml_node Move(pugi::xml_node target, pugi::xml_node node) {
-    pugi::xml_node moved;
-    if (sameDocument_) {
-      moved = target.append_move(node);
-    } else {
-      moved = target.append_copy(node);
-      if (moved) node.parent().remove_child(node);
-    }
+  // Between two documents the subtree is copied over and the original removed;
+  // either way it keeps the namespaces of its names.
+  static pugi::xml_node Move(TNamespaceCarrier& carrier, pugi::xml_node node) {
+    const pugi::xml_node moved = carrier.Append(node, CarryMode::Move);
     if (!moved) throw AppError("an item could not be moved while merging bookmarks");
     return moved;
   }
 
-  const bool sameDocument_;
   std::unordered_map<pugi::xml_node_struct*, ContainerIndex> indexes_;
 };
 
@@ -182,7 +175,7 @@ void MergeContainers(TXMLContainerType target, TXMLContainerType source) {
   const bool sameDocument = t.root() == s.root();
   if (sameDocument && (Holds(t, s) || Holds(s, t)))
     throw AppError("bookmarks cannot be merged into a folder that holds them or lies within them");
-  Merger(sameDocument).Merge(t, s);
+  Merger().Merge(t, s);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace tessellink {
 // with its subtree to the end of the target. Then the source bookmarks whose
 // href (ASCII letters a-z compared as upper case) is not among the target's
 // bookmarks as they were before this step move, in order, to the end. Aliases,
-// separators and whatever stays behind remain in the source.
+// separators and whatever stays behind remain in the source. What moves keeps
+// the namespace of each of its names (see TNamespaceCarrier).
 //
 // Source and target may belong to different documents (nodes are copied over
 // and removed from the source) or to the same one; throws AppError, before

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "store/date_text.h"
+#include "store/xbel_namespaces.h"
 
 namespace tessellink {
 
@@ -219,13 +220,13 @@ void TXbelBuilder::RemoveNode(TXMLElement element) {
 
 void TXbelBuilder::PasteBookmarks(std::vector<TXMLBookmarkType>& list, TXMLContainerType target, PasteMode mode,
                                   TBmkRecList& records) {
+  TNamespaceCarrier carrier(target.Node());
   for (TXMLBookmarkType bookmark : list) {
-    if (mode == PasteMode::Copy) {
-      const TXMLBookmarkType copy(target.Node().append_copy(bookmark.Node()));
-      records.Add(MakeRecord(copy));
-    } else {
-      target.Node().append_move(bookmark.Node());
-    }
+    // A bookmark moved from another document arrives as a new element, as a copy does.
+    const bool newElement = mode == PasteMode::Copy || bookmark.Node().root() != target.Node().root();
+    const TXMLBookmarkType placed(
+        carrier.Append(bookmark.Node(), mode == PasteMode::Copy ? CarryMode::Copy : CarryMode::Move));
+    if (placed && newElement) records.Add(MakeRecord(placed));
   }
   list.clear();
 }
@@ -256,9 +257,7 @@ void TXbelBuilder::SetMetadata(TXMLElement item, std::string_view owner, std::st
     }
   }
   if (found) return;
-  pugi::xml_node info = item.Node().child("info");
-  if (!info) info = item.Node().append_child("info");
-  TXMLMetadataType meta(info.append_child("metadata"));
+  TXMLMetadataType meta = TXMLItemType(item.Node()).EnsureInfo().Add();
   meta.SetOwner(owner);
   meta.SetValue(text);
 }

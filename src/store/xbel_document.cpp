@@ -294,7 +294,7 @@ void EnsureDeclaration(pugi::xml_document& dom) {
 
 TXbelDocument::TXbelDocument() {
   EnsureDeclaration(dom_);
-  dom_.append_child("xbel");
+  dom_.append_child("xbel").append_attribute("version") = "1.0";
 }
 
 std::unique_ptr<TXbelDocument> TXbelDocument::ParseOwnedBuffer(char* buffer, std::size_t size,

@@ -34,7 +34,7 @@ inline constexpr std::size_t kMaxXbelTextBytes = 1 << 20;
 
 class TXbelDocument {
  public:
-  TXbelDocument();  // a new, empty document: declaration and an empty `xbel`
+  TXbelDocument();  // a new, empty document: declaration and an empty `xbel` of version 1.0
   TXbelDocument(const TXbelDocument&) = delete;
   TXbelDocument& operator=(const TXbelDocument&) = delete;
 

@@ -1,5 +1,7 @@
 #include "store/xbel_elements.h"
 
+#include <cstring>
+
 #include "common/text.h"
 
 namespace tessellink {
@@ -13,6 +15,33 @@ bool NameIs(const pugi::xml_node& node, std::string_view name) {
 bool IsAlias(const pugi::xml_node& n) { return n.type() == pugi::node_element && std::string_view(n.name()) == "alias"; }
 bool IsSeparator(const pugi::xml_node& n) {
   return n.type() == pugi::node_element && std::string_view(n.name()) == "separator";
+}
+
+bool IsItem(const pugi::xml_node& n) { return IsBookmarkNode(n) || IsFolderNode(n) || IsAlias(n) || IsSeparator(n); }
+
+// XBEL puts an item's title, info and desc first, in this order, then the
+// items a folder holds. The place of each of the three; -1 for other names.
+int HeaderRank(const char* name) {
+  switch (name[0]) {
+    case 't': return std::strcmp(name, "title") == 0 ? 0 : -1;
+    case 'i': return std::strcmp(name, "info") == 0 ? 1 : -1;
+    case 'd': return std::strcmp(name, "desc") == 0 ? 2 : -1;
+    default: return -1;
+  }
+}
+
+// A new title, info or desc goes before the first child that XBEL puts after
+// it; the children a loaded file has keep their order.
+pugi::xml_node AddHeaderChild(pugi::xml_node parent, const char* name) {
+  const int rank = HeaderRank(name);
+  if (rank >= 0) {
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+      if (c.type() != pugi::node_element) continue;
+      const int other = HeaderRank(c.name());
+      if (other > rank || (other < 0 && IsItem(c))) return parent.insert_child_before(name, c);
+    }
+  }
+  return parent.append_child(name);
 }
 
 }  // namespace
@@ -35,7 +64,7 @@ std::string_view TXMLElement::ChildText(const char* name) const { return node_.c
 
 void TXMLElement::SetChildText(const char* name, std::string_view value) {
   pugi::xml_node child = node_.child(name);
-  if (!child) child = node_.append_child(name);
+  if (!child) child = AddHeaderChild(node_, name);
   child.text().set(value.data(), value.size());
 }
 
@@ -66,7 +95,7 @@ TXMLMetadataType TXMLInfoType::Insert(std::size_t index) {
 
 TXMLInfoType TXMLItemType::EnsureInfo() {
   pugi::xml_node info = node_.child("info");
-  return TXMLInfoType(info ? info : node_.append_child("info"));
+  return TXMLInfoType(info ? info : AddHeaderChild(node_, "info"));
 }
 
 TXMLBookmarkTypeList TXMLContainerType::Bookmark() const { return {node_, "bookmark", IsBookmarkNode}; }

@@ -4,8 +4,9 @@
 // understand stays in the tree and survives a save.
 //
 // Reading a missing member gives empty text and creates nothing; writing creates
-// the member. Text getters return views into the DOM that stay valid until that
-// element or attribute changes.
+// the member (a new title, info or desc where XBEL puts it: those three first,
+// in that order, then the items). Text getters return views into the DOM that
+// stay valid until that element or attribute changes.
 
 #include <pugixml.hpp>
 

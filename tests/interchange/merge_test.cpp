@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/errors.h"
+#include "store/namespace_check.h"
 #include "store/xbel_builder.h"
+#include "support/test_support.h"
 
 namespace tessellink {
 namespace {
@@ -138,6 +142,174 @@ TEST(Merge, WithinOneDocument) {
   EXPECT_THROW(MergeFolder(oldFolder.Folder()[0], oldFolder), AppError);
   MergeFolder(oldFolder, oldFolder);
   EXPECT_EQ(Flatten(builder.Root()), before);
+}
+
+// Files of other programs carry elements and attributes of their own
+// vocabularies, declared on the root (GLib, KDE) or on any element around them.
+// Whatever moves keeps the namespace of each of its names, and the target stays
+// namespace-well-formed: prefixes the target lacks are declared on its root,
+// unless something there binds them otherwise; then on the item that moved.
+struct NamespaceCase {
+  const char* name;
+  std::string target, source;  // documents, or the name of a fixture in tests/data/xbel
+  Lines declarations;          // every declaration in the target afterwards: "where xmlns:p=uri"
+  Lines faults;                // what a namespace-aware reader still finds (what the source brought)
+};
+
+std::unique_ptr<TXbelDocument> DocumentOf(const std::string& textOrFixture) {
+  if (textOrFixture.empty()) return std::make_unique<TXbelDocument>();
+  if (textOrFixture[0] == '<') return TXbelDocument::Parse(textOrFixture, "case");
+  return TXbelDocument::Load(test::FixturePath("xbel/" + textOrFixture));
+}
+
+// "xbel" for the root, "+Title" for a folder, the address for a bookmark.
+std::string Where(pugi::xml_node e) {
+  if (IsXbelRootNode(e)) return "xbel";
+  if (IsFolderNode(e)) return "+" + std::string(TXMLFolderType(e).Title());
+  if (IsBookmarkNode(e)) return std::string(TXMLBookmarkType(e).Href());
+  return e.name();
+}
+
+Lines Declarations(pugi::xml_node top) {
+  Lines out;
+  std::vector<pugi::xml_node> pending{top};
+  while (!pending.empty()) {
+    const pugi::xml_node e = pending.back();
+    pending.pop_back();
+    for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
+      if (test::IsDeclaration(a.name())) out.push_back(Where(e) + " " + a.name() + "=" + a.value());
+    for (pugi::xml_node c = e.last_child(); c; c = c.previous_sibling())
+      if (c.type() == pugi::node_element) pending.push_back(c);
+  }
+  return out;
+}
+
+// The expanded names of every bookmark (by address) and of every folder's own
+// element (by title) under `top`.
+std::map<std::string, std::vector<std::string>> NamesOfItems(pugi::xml_node top) {
+  std::map<std::string, std::vector<std::string>> names;
+  std::vector<pugi::xml_node> pending{top};
+  while (!pending.empty()) {
+    const pugi::xml_node e = pending.back();
+    pending.pop_back();
+    for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+      if (IsBookmarkNode(c)) names.emplace(Where(c), test::ExpandedNames(c));
+      if (IsFolderNode(c)) {
+        names.emplace(Where(c), test::ExpandedNames(c, false));
+        pending.push_back(c);
+      }
+    }
+  }
+  return names;
+}
+
+const std::string kFreedesktop = "http://www.freedesktop.org/standards/desktop-bookmarks";
+const std::string kSharedMime = "http://www.freedesktop.org/standards/shared-mime-info";
+
+const NamespaceCase kNamespaceCases[] = {
+    {"GLib's recent files into a new document",
+     "",
+     "glib_recent.xbel",
+     {"xbel xmlns:mime=" + kSharedMime, "xbel xmlns:bookmark=" + kFreedesktop},
+     {}},
+    {"KDE's bookmarks into a document that has their toolbar folder",
+     "<xbel version=\"1.0\"><folder><title>Bookmark Toolbar</title><bookmark href=\"https://kde.org/\"/></folder>"
+     "</xbel>",
+     "kde_bookmarks.xbel",
+     {"xbel xmlns:kdepriv=http://www.kde.org/kdepriv", "xbel xmlns:bookmark=" + kFreedesktop,
+      "xbel xmlns:mime=" + kSharedMime},
+     {}},
+    {"a prefix the target's root binds otherwise is declared on the item",
+     "<xbel xmlns:b=\"urn:other\"><bookmark href=\"http://t/\"><b:x/></bookmark></xbel>",
+     "<xbel xmlns:b=\"urn:b\"><bookmark href=\"http://s/\"><info><metadata owner=\"o\"><b:icon/></metadata></info>"
+     "</bookmark></xbel>",
+     {"xbel xmlns:b=urn:other", "http://s/ xmlns:b=urn:b"},
+     {}},
+    {"a prefix a target folder binds otherwise is declared on the item",
+     "<xbel><folder xmlns:b=\"urn:other\"><title>F</title></folder></xbel>",
+     "<xbel xmlns:b=\"urn:b\"><folder><title>F</title><bookmark href=\"http://s/\"><b:x/></bookmark></folder></xbel>",
+     {"+F xmlns:b=urn:other", "http://s/ xmlns:b=urn:b"},
+     {}},
+    {"declared on a folder that merges and stays behind",
+     "<xbel><folder><title>F</title></folder></xbel>",
+     "<xbel><folder xmlns:b=\"urn:b\"><title>F</title><bookmark href=\"http://s/\" b:mark=\"1\"/></folder></xbel>",
+     {"xbel xmlns:b=urn:b"},
+     {}},
+    {"declared inside what moves: nothing to add",
+     "<xbel/>",
+     "<xbel><bookmark href=\"http://s/\"><info><metadata owner=\"o\" xmlns:b=\"urn:b\"><b:icon/></metadata></info>"
+     "</bookmark></xbel>",
+     {"metadata xmlns:b=urn:b"},
+     {}},
+    {"the target already declares the same namespace",
+     "<xbel xmlns:b=\"urn:b\"/>",
+     "<xbel xmlns:b=\"urn:b\"><bookmark href=\"http://s/\"><b:x/></bookmark><bookmark href=\"http://t/\"><b:y/>"
+     "</bookmark></xbel>",
+     {"xbel xmlns:b=urn:b"},
+     {}},
+    {"a moved folder and its attributes",
+     "<xbel/>",
+     "<xbel xmlns:b=\"urn:b\" xmlns:c=\"urn:c\"><folder b:f=\"1\"><title>New</title><bookmark href=\"http://s/\">"
+     "<c:x/></bookmark></folder></xbel>",
+     {"xbel xmlns:b=urn:b", "xbel xmlns:c=urn:c"},
+     {}},
+    {"a default namespace of the source stays with the items",
+     "<xbel><folder><title>F</title></folder></xbel>",
+     "<xbel><folder xmlns=\"urn:d\"><title>F</title><bookmark href=\"http://s/\"><title>S</title></bookmark>"
+     "</folder></xbel>",
+     {"http://s/ xmlns=urn:d"},
+     {}},
+    {"the target's default namespace does not take the items over",
+     "<xbel xmlns=\"urn:t\"/>",
+     "<xbel><bookmark href=\"http://s/\"><title>S</title></bookmark></xbel>",
+     {"xbel xmlns=urn:t", "http://s/ xmlns="},
+     {}},
+    {"the xml prefix needs no declaration",
+     "<xbel/>",
+     "<xbel><bookmark href=\"http://s/\" xml:lang=\"en\"><title xml:space=\"preserve\"> S </title></bookmark></xbel>",
+     {},
+     {}},
+    {"a prefix the source never declared stays as it was",
+     "<xbel/>",
+     "<xbel><bookmark href=\"http://s/\"><u:x/></bookmark></xbel>",
+     {},
+     {"Namespace prefix u on x is not defined"}},
+};
+
+TEST(Merge, ItemsKeepTheirNamespaces) {
+  for (const NamespaceCase& c : kNamespaceCases) {
+    SCOPED_TRACE(c.name);
+    auto target = DocumentOf(c.target);
+    auto source = DocumentOf(c.source);
+    const auto sourceNames = NamesOfItems(source->Root().Node());
+    const auto targetNames = NamesOfItems(target->Root().Node());
+    MergeDocument(target->Root(), source->Root());
+
+    const auto saved = TXbelDocument::Parse(target->SaveText(XbelSaveMode::Ordinary), "merged");
+    const pugi::xml_node root = saved->Root().Node();
+    EXPECT_EQ(test::NamespaceFaults(root), c.faults);
+    EXPECT_EQ(Declarations(root), c.declarations);
+    // Items the target had keep their names; the others have the source's.
+    for (const auto& [where, names] : NamesOfItems(root)) {
+      SCOPED_TRACE(where);
+      const auto before = targetNames.find(where);
+      EXPECT_EQ(names, before != targetNames.end() ? before->second : sourceNames.at(where));
+    }
+  }
+}
+
+TEST(Merge, WithinOneDocumentItemsLeavingADeclarationKeepTheirNamespaces) {
+  auto doc = TXbelDocument::Parse(
+      "<xbel><folder><title>Old</title></folder><folder xmlns:b=\"urn:b\"><title>New</title>"
+      "<folder><title>Sub</title><bookmark href=\"http://s/\"/></folder>"
+      "<bookmark href=\"http://n/\" b:mark=\"1\"><b:x/></bookmark></folder></xbel>",
+      "case");
+  const auto before = NamesOfItems(doc->Root().Node());
+  MergeFolder(doc->Root().Folder()[0], doc->Root().Folder()[1]);
+  EXPECT_EQ(doc->Root().Folder()[0].Bookmark().Count(), 1u);
+  EXPECT_EQ(test::NamespaceFaults(doc->Root().Node()), Lines{});
+  EXPECT_EQ(Declarations(doc->Root().Node()), (Lines{"xbel xmlns:b=urn:b", "+New xmlns:b=urn:b"}));
+  for (const auto& [where, names] : NamesOfItems(doc->Root().Node())) EXPECT_EQ(names, before.at(where)) << where;
 }
 
 // A large merge in nested folders goes through whole; its speed is measured

@@ -6,6 +6,7 @@
 
 #include "common/clock.h"
 #include "store/date_text.h"
+#include "store/namespace_check.h"
 #include "support/test_support.h"
 
 namespace tessellink {
@@ -185,6 +186,102 @@ TEST(XbelBuilder, PasteCopiesWithRecordsAndMovesToTheEnd) {
   EXPECT_EQ(order, (std::vector<std::string>{"http://e.example", "http://a.example", "http://b.example",
                                              "http://c.example", "http://d.example"}));
   EXPECT_EQ(records.size(), 8u);
+}
+
+// A bookmark whose `bookmark:icon` relies on a declaration of the folder it
+// leaves keeps that namespace wherever it is pasted, in its document or another.
+TEST(XbelBuilder, PastedBookmarksKeepTheirNamespaces) {
+  constexpr std::string_view kKde =
+      "<xbel><folder xmlns:bookmark='urn:fd'><title>KDE</title><bookmark href='http://k/'><info>"
+      "<metadata owner='http://freedesktop.org'><bookmark:icon name='www'/></metadata></info></bookmark></folder>"
+      "<folder><title>Other</title></folder></xbel>";
+  for (PasteMode mode : {PasteMode::Copy, PasteMode::Move}) {
+    for (bool sameDocument : {true, false}) {
+      SCOPED_TRACE(std::string(mode == PasteMode::Copy ? "copy" : "move") + (sameDocument ? " here" : " elsewhere"));
+      TXbelBuilder from, elsewhere;
+      from.AdoptDocument(Doc(kKde));
+      TXbelBuilder& to = sameDocument ? from : elsewhere;
+      const TXMLBookmarkType original = from.Root().Folder()[0].Bookmark()[0];
+      const std::vector<std::string> names = test::ExpandedNames(original.Node());
+      TBmkRecList records;
+      to.BuildRecords(records);
+      const std::size_t recordsBefore = records.size();
+      TXMLContainerType target = sameDocument ? TXMLContainerType(from.Root().Folder()[1]) : to.Root();
+      std::vector<TXMLBookmarkType> list{original};
+      to.PasteBookmarks(list, target, mode, records);
+
+      ASSERT_EQ(target.Bookmark().Count(), 1u);
+      const TXMLBookmarkType pasted = target.Bookmark()[0];
+      EXPECT_EQ(test::ExpandedNames(pasted.Node()), names);
+      EXPECT_EQ(test::NamespaceFaults(to.Root().Node()), std::vector<std::string>{});
+      EXPECT_EQ(from.Root().Folder()[0].Bookmark().Count(), mode == PasteMode::Copy ? 1u : 0u);
+      // Every bookmark of the target has its record, once.
+      const bool newElement = mode == PasteMode::Copy || !sameDocument;
+      EXPECT_EQ(records.size(), recordsBefore + (newElement ? 1 : 0));
+      if (newElement) {
+        EXPECT_EQ(records[records.size() - 1]->Bookmark, pasted);
+      }
+    }
+  }
+}
+
+// Elements the program creates go where XBEL puts them: title, info and desc
+// first, in that order, then the items; what a loaded file holds stays where
+// the file has it.
+TEST(XbelBuilder, CreatedChildrenFollowTheXbelOrder) {
+  auto names = [](pugi::xml_node n) {
+    std::string out;
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+      if (c.type() == pugi::node_element) out += std::string(out.empty() ? "" : " ") + c.name();
+    return out;
+  };
+  struct Case {
+    const char* name;
+    const char* document;
+    void (*change)(TXMLContainerType root);
+    const char* children;  // of the root's first bookmark or folder
+  };
+  const Case cases[] = {
+      {"a new bookmark filled as the editor fills it", "<xbel/>",
+       [](TXMLContainerType root) {
+         TXMLBookmarkType b = TXbelBuilder::AppendBookmark(root);
+         b.SetHref("http://a/");
+         b.SetDesc("d");
+         TXbelBuilder::SetMetadata(b, TagsOwnerUri, "t");
+         b.SetTitle("a");
+         TXbelBuilder::SetMetadata(b, VisitCountOwner, "1");
+       },
+       "title info desc"},
+      {"a folder's desc and info go before its items", "<xbel/>",
+       [](TXMLContainerType root) {
+         TXMLFolderType f = TXbelBuilder::AppendFolder(root);
+         TXbelBuilder::AppendBookmark(f);
+         TXbelBuilder::AppendFolder(f);
+         f.SetDesc("d");
+         f.EnsureInfo();
+       },
+       "title info desc bookmark folder"},
+      {"a title given to a loaded folder goes before its items", "<xbel><folder><bookmark/><desc/></folder></xbel>",
+       [](TXMLContainerType root) { TXbelBuilder::RenameFolder(root.Folder()[0], "F"); },
+       "title bookmark desc"},
+      {"a loaded bookmark keeps its own order",
+       "<xbel><bookmark><desc/><x:y xmlns:x='urn:x'/><title/></bookmark></xbel>",
+       [](TXMLContainerType root) { TXbelBuilder::SetMetadata(root.Bookmark()[0], TagsOwnerUri, "t"); },
+       "info desc x:y title"},
+      {"an unknown element stays before what is added after it",
+       "<xbel><bookmark><title/><x:y xmlns:x='urn:x'/></bookmark></xbel>",
+       [](TXMLContainerType root) { root.Bookmark()[0].SetDesc("d"); },
+       "title x:y desc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXbelBuilder b;
+    b.AdoptDocument(Doc(c.document));
+    c.change(b.Root());
+    const pugi::xml_node first = b.Root().Node().find_child(
+        [](pugi::xml_node n) { return IsBookmarkNode(n) || IsFolderNode(n); });
+    EXPECT_EQ(names(first), c.children);
+  }
 }
 
 TEST(XbelBuilder, RemovesOnlyBrokenBookmarksWithChildren) {

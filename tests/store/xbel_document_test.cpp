@@ -15,10 +15,17 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-TEST(XbelDocument, NewDocumentIsADeclarationAndAnEmptyRoot) {
+// The root the program creates names the XBEL version; a loaded root keeps
+// what its file has.
+TEST(XbelDocument, NewDocumentIsADeclarationAndAnEmptyVersionedRoot) {
   TXbelDocument doc;
-  EXPECT_EQ(doc.SaveText(XbelSaveMode::Ordinary), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xbel/>\r\n");
-  EXPECT_EQ(doc.SaveText(XbelSaveMode::SaveAs), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<xbel/>\r\n");
+  EXPECT_EQ(doc.SaveText(XbelSaveMode::Ordinary),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xbel version=\"1.0\"/>\r\n");
+  EXPECT_EQ(doc.SaveText(XbelSaveMode::SaveAs),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<xbel version=\"1.0\"/>\r\n");
+  for (const char* loaded : {"<xbel/>", "<xbel version=\"1.1\" id=\"r\"/>"})
+    EXPECT_EQ(TXbelDocument::Parse(loaded, "loaded")->SaveText(XbelSaveMode::SaveAs),
+              std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n") + loaded + "\r\n");
 }
 
 TEST(XbelDocument, ReadsTheSampleThroughTheElementViews) {
