@@ -328,7 +328,7 @@ TEST(SuppliedDefaultXbel, LoadsAndIsInTheSavedForm) {
   TempDir dir;
   for (const char* name : {"AppSetting.xml", "default.xbel"}) fs::copy_file(SuppliedDataPath(name), dir / name);
   const std::string bytes = ReadFile(dir / "default.xbel");
-  EXPECT_TRUE(bytes.starts_with("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<xbel>")) << bytes;
+  EXPECT_TRUE(bytes.starts_with("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<xbel version=\"1.0\">")) << bytes;
   EXPECT_EQ(TXbelDocument::Parse(bytes, "default.xbel")->SaveText(XbelSaveMode::SaveAs), bytes);
 
   std::ostringstream out, err;
