@@ -108,6 +108,21 @@ bool HasListedTags(std::string_view attribute) {
   return any;
 }
 
+// Keywords that only repeat the anchor's tag list are that list again: our
+// export writes the tags to both, and Firefox exports the copy back as a
+// keyword in lower case. Read as keywords they would split a tag with blanks
+// into words beside the tag itself, and take the tags' letter case.
+bool KeywordsRepeatListedTags(std::string_view keywords, std::string_view attribute) {
+  std::unordered_set<std::string> listed;  // upper-case forms
+  ForEachListedTag(attribute, [&](const std::string& tag) { listed.insert(UpperCase(tag)); });
+  bool repeats = true;
+  ForEachCommaItem(keywords, [&](std::string_view word) {
+    const std::string tag = ForeignTagWord(word);
+    if (!tag.empty() && !listed.contains(UpperCase(tag))) repeats = false;
+  });
+  return repeats;
+}
+
 // Tags from a TAGS attribute join the tags value in the form it already has
 // (one per line after keywords, blank-separated otherwise), skipping any it
 // already holds, letter case ignored.
@@ -271,7 +286,7 @@ class THtmlImport {
     if (Trim(hrefChunk).empty()) return;
     // Everything that can refuse the entry is read before it is added.
     const std::string href = AttributeText(AttributeValue(hrefChunk), "address");
-    const std::string keywords = AttributeText(shortcut, "keywords");
+    std::string keywords = AttributeText(shortcut, "keywords");
     const std::string tagList = AttributeText(AttributeValueByName(tag, "TAGS"), "tags");
     const TXMLContainerType parent = Top();
 
@@ -295,6 +310,7 @@ class THtmlImport {
     // tags in files that carry none.
     const bool listed = HasListedTags(tagList);
     if (listed && !fileHasTags_) FileHasTags();
+    if (listed && KeywordsRepeatListedTags(keywords, tagList)) keywords.clear();
     std::string tags;
     if (!keywords.empty()) {
       tags = KeywordsToTags(keywords);

@@ -198,7 +198,14 @@ TEST_F(BookmarkHtmlTest, TagsAttributeIsTheBookmarksOwnTagList) {
        " news x"},
       {"duplicates once, case ignored", "<DT><A HREF=\"u\" TAGS=\"a,A,b,a\">t</A>", " a b"},
       {"empty list keeps folder tags", "<DT><H3>News</H3><DL><DT><A HREF=\"u\" TAGS=\" , \">t</A></DL>", " News"},
-      {"after keywords", "<DT><A HREF=\"u\" SHORTCUTURL=\"kw\" TAGS=\"KW,Other,other\">t</A>", "kw\\r\\nOther\\r\\n"},
+      {"after keywords", "<DT><A HREF=\"u\" SHORTCUTURL=\"kw more\" TAGS=\"KW,Other,other\">t</A>",
+       "kw\\r\\nmore\\r\\nOther\\r\\n"},
+      // Keywords that only repeat the tag list (our export writes both, Firefox
+      // exports the copy as a keyword in lower case) give no tags of their own.
+      {"keywords repeating the tags", "<DT><A HREF=\"u\" SHORTCUTURL=\"&quot;two words&quot; News\" TAGS=\"News,two words\">t</A>",
+       " News two_words"},
+      {"lower-case keyword copy", "<DT><A HREF=\"u\" SHORTCUTURL=\"caf&eacute; linux\" TAGS=\"Caf&eacute;,Linux\">t</A>",
+       " Caf\xC3\xA9 Linux"},
       // One tag each, as the same Firefox tags arrive through places.sqlite.
       {"blanks and quotes", "<DT><A HREF=\"u\" TAGS=\"two words, &quot;q&quot;,caf&eacute;\">t</A>",
        " two_words q caf\xC3\xA9"},
@@ -582,9 +589,9 @@ TEST_F(BookmarkHtmlTest, TagsDescriptionsAndLineBreaksSurviveARoundTrip) {
             "F News Desk\n"
             "  B two lines | http://x/0   [NEWS,TECH] first\\nsecond\\n\\nthird & <b> = %3D\n"
             "  B folder-style tags | http://x/1   [NEWS,TECH] \n"
-            // A quoted tag with a blank comes back as TAGS gives it, one word joined
-            // with "_", and as the keywords of SHORTCUTURL give it, two words.
-            "  B short words and quotes | http://x/2   [C,C++,OR,TWO,TWO_WORDS,WORDS] indented\\nlines\n"
+            // A quoted tag with a blank comes back once, as TAGS gives it: one word
+            // joined with "_".
+            "  B short words and quotes | http://x/2   [C,C++,OR,TWO_WORDS] indented\\nlines\n"
             "  B untagged | http://x/3   [] \n");
 }
 
