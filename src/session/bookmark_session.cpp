@@ -282,6 +282,7 @@ bool TBookmarkSession::SaveAs(const fs::path& chosen) {
   }
   file_ = target;
   unwritten_ = false;
+  Tell([](ISessionListener& l) { l.DocumentSaved(); });
   return SetModified(false);
 }
 
@@ -320,6 +321,7 @@ bool TBookmarkSession::SaveDocument() {
     }
   }
   modified_ = !written;
+  if (written) Tell([](ISessionListener& l) { l.DocumentSaved(); });
   Tell([](ISessionListener& l) { l.FileStateChanged(); });
   // The change counts for the synchronisation whether or not it reached the
   // file: a download must not replace it unasked.
@@ -440,9 +442,11 @@ void TBookmarkSession::ToggleHot(std::span<const TXMLBookmarkType> bookmarks) {
   if (!bookmarks.empty()) SetModified(true);
 }
 
-void TBookmarkSession::SetShareMark(TXMLBookmarkType bookmark, std::string_view mark, TSaveWhen when) {
-  if (TXbelBuilder::ShareMark(bookmark) == mark) return;
-  ChangeBookmark(bookmark, [&](TXMLBookmarkType b) { TXbelBuilder::SetShareMark(b, mark); }, when);
+bool TBookmarkSession::SetShareMark(TXMLBookmarkType bookmark, std::string_view mark, TSaveWhen when) {
+  if (!FindRecord(bookmark)) return false;
+  if (TXbelBuilder::ShareMark(bookmark) != mark)
+    ChangeBookmark(bookmark, [&](TXMLBookmarkType b) { TXbelBuilder::SetShareMark(b, mark); }, when);
+  return true;
 }
 
 void TBookmarkSession::RecordVisit(TBmkRec& record) {

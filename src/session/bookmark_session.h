@@ -94,6 +94,8 @@ class ISessionListener {
   virtual void BundlesChanged() {}
   // The open file or the modified state changed (window title, save command).
   virtual void FileStateChanged() {}
+  // The document was written to its file (menus built from the file follow it).
+  virtual void DocumentSaved() {}
   // A save failed; the change stays in memory and the document stays modified.
   virtual void SaveFailed(const std::string& /*message*/) {}
 };
@@ -190,8 +192,10 @@ class TBookmarkSession {
   void EditBookmark(TXMLBookmarkType bookmark, const TBookmarkFields& fields);
   // Flips the hot mark of each bookmark by its own state; one save.
   void ToggleHot(std::span<const TXMLBookmarkType> bookmarks);
-  // Changes nothing, and tells nobody, when the mark is already `mark`.
-  void SetShareMark(TXMLBookmarkType bookmark, std::string_view mark, TSaveWhen when = TSaveWhen::Now);
+  // Changes nothing, and tells nobody, when the mark is already `mark`. False,
+  // without touching the handle, when the bookmark has left the document (a
+  // worker kept it while the user deleted it).
+  bool SetShareMark(TXMLBookmarkType bookmark, std::string_view mark, TSaveWhen when = TSaveWhen::Now);
   // Opening a bookmark: counts the visit and saves, without marking the
   // document modified nor a local change.
   void RecordVisit(TBmkRec& record);
