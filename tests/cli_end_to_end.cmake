@@ -71,4 +71,14 @@ expect_in("export html" "${exported}" "<!DOCTYPE NETSCAPE-Bookmark-file-1>")
 run_cli(--data-folder "${DATA}" export-template "normal html" "${WORK}/imported.xbel" "${WORK}/list.htm")
 expect_rc("export-template" 0)
 
+# An edit of the default file is saved and noted in the synchronisation record.
+run_cli(--data-folder "${DATA}" add "http://e2e.example/" --title "End to end" --folder "\\")
+expect_rc("add" 0)
+expect_in("add" "${out}" "Added End to end <http://e2e.example/> \\")
+run_cli(--data-folder "${DATA}" stats)
+expect_in("stats after add" "${out}" "bookmarks: 4\n")
+file(READ "${DATA}/FileInfo.xml" record)
+string(REGEX REPLACE "[ \r\n]" "" record "${record}")
+expect_in("FileInfo.xml after add" "${record}" "<Local><version>1</version>")
+
 message(STATUS "tessellink-cli end to end: passed")

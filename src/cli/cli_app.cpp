@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/cli_account.h"
+#include "cli/cli_edit.h"
 #include "cli/cli_interchange.h"
 #include "cli/cli_linkcheck.h"
 #include "cli/cli_session.h"
@@ -34,12 +35,19 @@ constexpr const char* kProgram = "tessellink-cli";
 
 using CommandRun = void (*)(Session&, std::string& text);
 
+// Where a command takes its bookmark file from, besides --file: nowhere, an
+// operand that may be left out (then the default file), or an operand that
+// must be there unless --file names the file.
+enum class FileOperand { None, Optional, Required };
+
 struct Command {
   const char* name;
   const char* synopsis;
   const char* summary;
-  std::size_t minOperands, maxOperands;
+  std::size_t minOperands, maxOperands;  // not counting FILE
   CommandRun run;
+  FileOperand file = FileOperand::None;
+  std::size_t fileAt = 0;  // FILE's place among the operands
 };
 
 uint8_t ParseFields(std::string_view list) {
@@ -93,7 +101,8 @@ Invocation ParseArguments(const std::vector<std::string>& args) {
         inlineValue = arg.substr(eq + 1);
       }
     }
-    auto value = [&]() -> std::string {
+    // Tags and a description may be emptied; other values may not be empty.
+    auto value = [&](bool mayBeEmpty = false) -> std::string {
       std::string v;
       if (inlineValue) {
         v = *inlineValue;
@@ -102,16 +111,14 @@ Invocation ParseArguments(const std::vector<std::string>& args) {
       } else {
         throw UsageError("option " + name + " needs a value");
       }
-      if (v.empty()) throw UsageError("option " + name + " needs a value that is not empty");
+      if (v.empty() && !mayBeEmpty) throw UsageError("option " + name + " needs a value that is not empty");
       return v;
     };
     auto flag = [&](bool& target) {
       if (inlineValue) throw UsageError("option " + name + " takes no value");
       target = true;
     };
-    auto searchOnly = [&] {
-      if (inv.searchOption.empty()) inv.searchOption = name;
-    };
+    inv.optionsGiven.push_back(name);
     if (name == "--data-folder") {
       inv.dataFolder = fs::path(value());
     } else if (name == "--file") {
@@ -127,11 +134,22 @@ Invocation ParseArguments(const std::vector<std::string>& args) {
     } else if (name == "--private") {
       flag(inv.privateShare);
     } else if (name == "--all") {
-      searchOnly();
-      flag(inv.allWords);
+      flag(inv.all);
     } else if (name == "--case") {
-      searchOnly();
       flag(inv.caseSensitive);
+    } else if (name == "--title") {
+      inv.title = value();
+    } else if (name == "--tags") {
+      inv.tags = value(true);
+    } else if (name == "--desc") {
+      inv.desc = value(true);
+    } else if (name == "--folder") {
+      inv.folder = value();
+    } else if (name == "--hot" || name == "--not-hot") {
+      bool on = false;
+      flag(on);
+      if (inv.hot && *inv.hot != (name == "--hot")) throw UsageError("options --hot and --not-hot exclude each other");
+      inv.hot = name == "--hot";
     } else {
       throw UsageError("unknown option " + Quoted(name));
     }
@@ -182,8 +200,8 @@ void AppendJsonStringArray(std::string& text, const std::vector<std::string>& it
   text += ']';
 }
 
-// One layout for every list of bookmarks: "TITLE <ADDRESS> FOLDER" per line, or
-// a JSON array with one object per line.
+}  // namespace
+
 void AppendBookmarks(Session& s, const TBmkRecRefs& list, std::string& text) {
   if (s.Args().json) {
     text += "[";
@@ -219,6 +237,8 @@ void AppendBookmarks(Session& s, const TBmkRecRefs& list, std::string& text) {
   }
 }
 
+namespace {
+
 // ---------------------------------------------------------------- commands
 
 int DistinctTags(const TTagExList& counts) {
@@ -227,16 +247,17 @@ int DistinctTags(const TTagExList& counts) {
 }
 
 void RunStats(Session& s, std::string& text) {
-  TBmkRecList& records = s.Records();
+  TBookmarkSession& session = s.Document();
+  const TBmkRecList& records = session.Records();
   const int bookmarks = static_cast<int>(records.size());
   // The folders are what the item count holds besides the bookmarks.
-  const int folders = TXbelBuilder::CountItems(s.Builder().Root()) - bookmarks;
+  const int folders = TXbelBuilder::CountItems(session.Root()) - bookmarks;
   TTagExList tags;
   TXbelBuilder::TagCounts(records, tags);
   TBmkRecRefs hot;
   TXbelBuilder::HotRecords(records, hot);
   TBundleList bundles;
-  LoadBundles(bundles, s.Builder().Root().Node());
+  LoadBundles(bundles, session.Root().Node());
 
   const std::pair<const char*, int> rows[] = {{"bookmarks", bookmarks},
                                               {"folders", folders},
@@ -258,7 +279,7 @@ void RunStats(Session& s, std::string& text) {
 
 void RunTags(Session& s, std::string& text) {
   TTagExList tags;
-  TXbelBuilder::TagCounts(s.Records(), tags);
+  TXbelBuilder::TagCounts(s.Document().Records(), tags);
   if (s.Args().json) {
     text += '[';
     for (std::size_t i = 0; i < tags.size(); ++i) {
@@ -294,29 +315,32 @@ void RunSearch(Session& s, std::string& text) {
   condition.Keywords = JoinCommaText(inv.operands);
   condition.Fields = inv.fields;
   condition.CaseSensitive = inv.caseSensitive;
-  condition.AllWords = inv.allWords;
+  condition.AllWords = inv.all;
   TBmkRecRefs found;
-  TXbelBuilder::SearchRecords(s.Records(), found, condition);
+  TXbelBuilder::SearchRecords(s.Document().Records(), found, condition);
   AppendBookmarks(s, found, text);
 }
 
 void RunHot(Session& s, std::string& text) {
   TBmkRecRefs hot;
-  TXbelBuilder::HotRecords(s.Records(), hot);
+  TXbelBuilder::HotRecords(s.Document().Records(), hot);
   AppendBookmarks(s, hot, text);
 }
 
 void RunRecent(Session& s, std::string& text) {
   const Invocation& inv = s.Args();
   const int count = inv.operands.empty() ? s.Settings().Recent() : ParseCount(inv.operands.front());
+  // The open document's record list keeps document order; the sort takes a copy.
+  const auto records = s.Document().Records().Items();
+  TBmkRecRefs order(records.begin(), records.end());
   TBmkRecRefs recent;
-  TXbelBuilder::RecentRecords(s.Records().Order(), recent, count);
+  TXbelBuilder::RecentRecords(order, recent, count);
   AppendBookmarks(s, recent, text);
 }
 
 void RunBundles(Session& s, std::string& text) {
   TBundleList bundles;
-  LoadBundles(bundles, s.Builder().Root().Node());
+  LoadBundles(bundles, s.Document().Root().Node());
   if (s.Args().json) {
     text += '[';
     for (std::size_t i = 0; i < bundles.Count(); ++i) {
@@ -344,18 +368,31 @@ void RunBundles(Session& s, std::string& text) {
 constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
 
 constexpr Command kCommands[] = {
-    {"stats", "stats", "counts of bookmarks, folders, tags, hot bookmarks and bundles", 0, 0, RunStats},
-    {"tags", "tags", "every tag with the number of bookmarks that carry it", 0, 0, RunTags},
+    {"stats", "stats [FILE]", "counts of bookmarks, folders, tags, hot bookmarks and bundles", 0, 0, RunStats,
+     FileOperand::Optional, 0},
+    {"tags", "tags [FILE]", "every tag with the number of bookmarks that carry it", 0, 0, RunTags,
+     FileOperand::Optional, 0},
     {"search", "search KEYWORD...", "bookmarks whose title, description, address or tags hold a keyword", 1, kAny,
      RunSearch},
-    {"hot", "hot", "the hot bookmarks (tagged \"[Hot]\")", 0, 0, RunHot},
-    {"recent", "recent [N]", "the N most recently added bookmarks (default: the Recent setting)", 0, 1, RunRecent},
-    {"bundles", "bundles", "each bundle with its tags", 0, 0, RunBundles},
-    {"import", "import FORMAT SOURCE TARGET", "merge SOURCE into the bookmark file TARGET (created when missing)", 3, 3,
-     RunImport},
-    {"export", "export FORMAT SOURCE DEST", "write the bookmark file SOURCE in another format", 3, 3, RunExport},
+    {"hot", "hot [FILE]", "the hot bookmarks (tagged \"[Hot]\")", 0, 0, RunHot, FileOperand::Optional, 0},
+    {"recent", "recent [N] [FILE]", "the N most recently added bookmarks (default: the Recent setting)", 0, 1,
+     RunRecent, FileOperand::Optional, 1},
+    {"bundles", "bundles [FILE]", "each bundle with its tags", 0, 0, RunBundles, FileOperand::Optional, 0},
+    {"add", "add URL", "add a bookmark (--title, --tags, --desc, --folder, --hot)", 1, 1, RunAdd},
+    {"edit", "edit URL", "change the bookmark of an address (--title, --tags, --desc, --hot, --not-hot)", 1, 1,
+     RunEdit},
+    {"delete", "delete URL|--folder PATH", "delete the bookmark of an address, or a folder with all it holds", 0, 1,
+     RunDelete},
+    {"move", "move URL --folder PATH", "move the bookmark of an address to the end of a folder", 1, 1, RunMove},
+    {"mkdir", "mkdir PATH", "create a folder in an existing one", 1, 1, RunMkdir},
+    {"rename-folder", "rename-folder PATH NEW", "give a folder the title NEW", 2, 2, RunRenameFolder},
+    {"move-folder", "move-folder PATH DEST", "move a folder to the end of the folder DEST", 2, 2, RunMoveFolder},
+    {"import", "import FORMAT SOURCE [TARGET]",
+     "merge SOURCE into the bookmark file TARGET (created when missing)", 2, 2, RunImport, FileOperand::Optional, 2},
+    {"export", "export FORMAT SOURCE DEST", "write the bookmark file SOURCE in another format", 2, 2, RunExport,
+     FileOperand::Required, 1},
     {"export-template", "export-template STYLE SOURCE OUTPUT", "write SOURCE's bookmarks in a style of export.ini",
-     3, 3, RunExportTemplate},
+     2, 2, RunExportTemplate, FileOperand::Required, 1},
     {"account", "account register|login|passwd", "create, log in to or change the password of the sync account", 1, 3,
      RunAccount},
     {"sync", "sync [--on-conflict download|upload|merge]", "synchronise the default file with its online copy", 0, 0,
@@ -363,37 +400,88 @@ constexpr Command kCommands[] = {
     {"upload", "upload", "upload the default file, replacing the online copy", 0, 0, RunUpload},
     {"download", "download", "download the online copy into the default file", 0, 0, RunDownload},
     {"check-links", "check-links FILE [--delete-dead]", "check every bookmark's address; optionally delete dead ones",
-     1, 1, RunCheckLinks},
-    {"share", "share FILE URL... [--private]", "publish the bookmarks of these addresses to the sharing service", 2,
-     kAny, RunShare},
-    {"unshare", "unshare FILE URL", "remove the bookmark of this address from the sharing service", 2, 2, RunUnshare},
-    {"posts-download", "posts-download FILE", "merge the sharing service's collection into FILE", 1, 1,
-     RunPostsDownload},
+     0, 0, RunCheckLinks, FileOperand::Required, 0},
+    {"share", "share FILE URL... [--private]", "publish the bookmarks of these addresses to the sharing service", 1,
+     kAny, RunShare, FileOperand::Required, 0},
+    {"unshare", "unshare FILE URL", "remove the bookmark of this address from the sharing service", 1, 1, RunUnshare,
+     FileOperand::Required, 0},
+    {"posts-download", "posts-download FILE", "merge the sharing service's collection into FILE", 0, 0,
+     RunPostsDownload, FileOperand::Required, 0},
 };
+
+// Which commands take an option beyond the general ones; one list, so that
+// the refusals all read alike.
+struct OptionUse {
+  const char* option;
+  std::vector<CommandRun> commands;
+  const char* names;
+};
+
+const std::vector<OptionUse>& OptionUses() {
+  static const std::vector<OptionUse> uses = {
+      {"--all", {RunSearch, RunEdit, RunDelete, RunMove}, "search, edit, delete and move"},
+      {"--case", {RunSearch}, "search"},
+      {"--fields", {RunSearch, RunExportTemplate}, "search and export-template"},
+      {"--delete-dead", {RunCheckLinks}, "check-links"},
+      {"--private", {RunShare}, "share"},
+      {"--title", {RunAdd, RunEdit}, "add and edit"},
+      {"--tags", {RunAdd, RunEdit}, "add and edit"},
+      {"--desc", {RunAdd, RunEdit}, "add and edit"},
+      {"--hot", {RunAdd, RunEdit}, "add and edit"},
+      {"--not-hot", {RunEdit}, "edit"},
+      {"--folder", {RunAdd, RunDelete, RunMove}, "add, delete and move"},
+  };
+  return uses;
+}
+
+// The FILE operand, when the command has one and it was given, moves to
+// --file; the operands left are the command's own.
+bool IsDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void TakeFileOperand(const Command& c, Invocation& inv) {
+  if (c.file == FileOperand::None) return;
+  const std::size_t n = inv.operands.size();
+  // "recent FILE": a lone operand that is no count is the file.
+  if (c.run == RunRecent && n == 1 && !inv.file && !IsDigits(inv.operands[0])) {
+    inv.file = fs::path(inv.operands[0]);
+    inv.operands.clear();
+    return;
+  }
+  const bool beyondOwn = c.maxOperands != kAny && n > c.maxOperands;
+  const bool given = c.file == FileOperand::Required ? !inv.file || beyondOwn : beyondOwn;
+  if (!given) return;
+  if (inv.file) {
+    throw UsageError(std::string("too many arguments for ") + c.name + " (" + Quoted(inv.operands[c.fileAt]) +
+                     "): the bookmark file is given with --file already");
+  }
+  if (n <= c.fileAt) throw UsageError(std::string("missing argument: ") + c.synopsis);
+  inv.file = fs::path(inv.operands[c.fileAt]);
+  inv.operands.erase(inv.operands.begin() + static_cast<std::ptrdiff_t>(c.fileAt));
+}
 
 // Everything about the command line is checked before any file is read.
 void CheckOperands(const Command& c, Invocation& inv) {
+  TakeFileOperand(c, inv);
   const std::size_t n = inv.operands.size();
   if (n < c.minOperands) throw UsageError(std::string("missing argument: ") + c.synopsis);
   if (n > c.maxOperands) {
     throw UsageError(std::string("too many arguments for ") + c.name + " (" + Quoted(inv.operands[c.maxOperands]) +
                      "): " + c.synopsis);
   }
-  if (!inv.searchOption.empty() && c.run != RunSearch)
-    throw UsageError("option " + inv.searchOption + " applies to search only");
+  for (const std::string& given : inv.optionsGiven)
+    for (const OptionUse& use : OptionUses())
+      if (given == use.option && std::find(use.commands.begin(), use.commands.end(), c.run) == use.commands.end())
+        throw UsageError("option " + given + " applies to " + use.names + " only");
   if (c.run == RunRecent && n == 1) ParseCount(inv.operands.front());
   if (c.run == RunImport || c.run == RunExport) CheckInterchangeOperands(c.name, inv);
   if (c.run == RunAccount) CheckAccountOperands(inv);
   CheckSyncOperands(inv);
-  if (inv.deleteDead && c.run != RunCheckLinks) throw UsageError("option --delete-dead applies to check-links only");
-  if (inv.privateShare && c.run != RunShare) throw UsageError("option --private applies to share only");
-  if (inv.fieldsText) {
-    if (c.run == RunSearch)
-      inv.fields = ParseFields(*inv.fieldsText);
-    else if (c.run != RunExportTemplate)
-      throw UsageError("option --fields applies to search and export-template only");
-  }
-
+  if (inv.fieldsText && c.run == RunSearch) inv.fields = ParseFields(*inv.fieldsText);
+  if (c.run == RunAdd || c.run == RunEdit || c.run == RunDelete || c.run == RunMove || c.run == RunMkdir ||
+      c.run == RunRenameFolder || c.run == RunMoveFolder)
+    CheckEditOperands(c.name, inv);
 }
 
 const Command* FindCommand(std::string_view name) {
@@ -420,14 +508,16 @@ std::string CliUsage() {
   };
   std::string text = std::string("Usage: ") + kProgram +
                      " [OPTIONS] COMMAND [ARGUMENTS]\n"
-                     "Reads Tessellink bookmark files (XBEL), imports into them and exports them.\n\nCommands:\n";
+                     "Reads and changes Tessellink bookmark files (XBEL), imports into them and exports\n"
+                     "them.\n\nCommands:\n";
   for (const Command& c : kCommands) text += row(c.synopsis, c.summary);
   text += "\nOptions:\n";
   text += row("-h, --help", "show this text");
   text += row("--data-folder DIR", "the folder of AppSetting.xml and default.xbel");
   text += row("", "(default: the program's folder, else the user's data folder)");
   text += row("--file FILE", "the bookmark file (default: DefaultFile of AppSetting.xml,");
-  text += row("", "else default.xbel in the data folder)");
+  text += row("", "else default.xbel in the data folder); in place of a FILE");
+  text += row("", "operand, never together with one");
   text += row("--json", "print one JSON document instead of text");
   text += row("--on-conflict CHOICE", "sync: when both sides changed, download, upload or merge");
   text += row("--delete-dead", "check-links: delete the bookmarks answered 404 or 410 and save");
@@ -445,9 +535,28 @@ std::string CliUsage() {
   text += row("", "(default: all four)");
   text += row("--all", "every keyword must match (default: any one)");
   text += row("--case", "letter case counts (default: ignored)");
+  text += "\nEdit options (each change is saved at once; on the default file it is noted\n"
+          "in FileInfo.xml, so that the next sync uploads it):\n";
+  text += row("--title T", "add, edit: the title (add: the address when left out)");
+  text += row("--tags \"a b\"", "add, edit: the tags, as one text (\"\" removes them)");
+  text += row("--desc D", "add, edit: the description (\"\" removes it)");
+  text += row("--hot", "add, edit: tag the bookmark \"[Hot]\"");
+  text += row("--not-hot", "edit: take the \"[Hot]\" tag away, in any letter case");
+  text += row("--folder PATH", "add, move: the folder to put the bookmark in;");
+  text += row("", "delete: the folder to delete with everything in it");
+  text += row("--all", "edit, delete, move: every bookmark of the address (without it");
+  text += row("", "an address that several bookmarks have is refused)");
   text +=
       "\nBookmarks print one a line as: TITLE <ADDRESS> FOLDER, where FOLDER is the\n"
       "folder path (\"\\\" for the top level). Each search argument is one keyword.\n"
+      "A folder PATH is written the same way: the titles from the top, each followed\n"
+      "by a backslash, as in 'Work\\Projects\\' (the last backslash may be left out;\n"
+      "'\\' is the top level). A backslash inside a title is typed twice:\n"
+      "'C:\\\\dir' is the folder titled C:\\dir. Titles match with letter case counting.\n"
+      "Addresses match with letter case ignored.\n"
+      "The bookmark file a command works on (FILE, SOURCE of export and export-template,\n"
+      "TARGET of import) is given as that operand or with --file, not both. In brackets\n"
+      "it may be left out, and then the default file is used.\n"
       "Exit status: 0 done, 1 failed (a file is missing or unreadable), 2 wrong usage.\n";
   return text;
 }

@@ -7,7 +7,6 @@
 
 #include "app/run_log.h"
 #include "cli/cli_progress.h"
-#include "cli/cli_sync.h"
 #include "cli/cli_text.h"
 #include "common/comma_text.h"
 #include "common/errors.h"
@@ -89,25 +88,28 @@ void CheckInterchangeOperands(std::string_view command, const Invocation& inv) {
   if (command == "export") FindFormat(kExportFormats, inv.operands[0], "export");
 }
 
+// The target is the bookmark file (TARGET, --file or the default file); a new
+// one is written only once something was imported into it.
 void RunImport(Session& s, std::string& text) {
   const auto kind = static_cast<ImportSource>(FindFormat(kImportFormats, s.Args().operands[0], "import"));
   const fs::path source = s.Args().operands[1];
-  const fs::path targetFile = s.Args().operands[2];
+  const fs::path targetFile = s.BookmarkFile(Session::TUse::Change);
 
-  TXbelBuilder target;
+  TBookmarkSession& target = s.Bookmarks(Session::TUse::Change);
   std::error_code ec;
-  const bool exists = fs::exists(targetFile, ec);
-  if (exists) target.LoadDocument(targetFile);
+  if (fs::exists(targetFile, ec))
+    target.Open(targetFile);
+  else
+    target.StartNew(targetFile);
 
   SkippedEntries skipped(s);
   TImportCounts counts;
   {
     const auto progress = ProgressFor(s, "Importing");
-    counts = ImportAndMerge(target.Root(), kind, source, ContextFor(s, progress.get(), skipped.Log()));
+    counts = target.Import(kind, source, ContextFor(s, progress.get(), skipped.Log()));
   }
   skipped.Report(s);
-  target.SaveDocument(targetFile, exists ? XbelSaveMode::Ordinary : XbelSaveMode::SaveAs);
-  NoteLocalChange(s, targetFile);
+  s.CheckSaved();
 
   if (s.Args().json) {
     text += "{\"folders\":" + std::to_string(counts.folders) + ",\"bookmarks\":" + std::to_string(counts.bookmarks) +
@@ -120,19 +122,16 @@ void RunImport(Session& s, std::string& text) {
 
 void RunExport(Session& s, std::string& text) {
   const auto kind = static_cast<ExportTarget>(FindFormat(kExportFormats, s.Args().operands[0], "export"));
-  const fs::path source = s.Args().operands[1];
-  const fs::path destination = s.Args().operands[2];
+  const fs::path destination = s.Args().operands[1];
 
-  TXbelBuilder builder;
-  builder.LoadDocument(source);
+  TBookmarkSession& source = s.Document();
   SkippedEntries skipped(s);
   {
     const auto progress = ProgressFor(s, "Exporting");
-    ExportDocument(builder, kind, destination, ContextFor(s, progress.get(), skipped.Log()));
+    ExportDocument(source.Builder(), kind, destination, ContextFor(s, progress.get(), skipped.Log()));
   }
   skipped.Report(s);
-  TBmkRecList records;
-  builder.BuildRecords(records);
+  const TBmkRecList& records = source.Records();
   if (s.Args().json)
     text += "{\"bookmarks\":" + std::to_string(records.size()) + ",\"skipped\":" + std::to_string(skipped.Count()) + "}\n";
   else
@@ -141,8 +140,7 @@ void RunExport(Session& s, std::string& text) {
 
 void RunExportTemplate(Session& s, std::string& text) {
   const std::string style = s.Args().operands[0];
-  const fs::path source = s.Args().operands[1];
-  const fs::path output = s.Args().operands[2];
+  const fs::path output = s.Args().operands[1];
 
   TExportFormatter formatter(s.DataFolder());
   bool known = false;
@@ -154,10 +152,7 @@ void RunExportTemplate(Session& s, std::string& text) {
   formatter.LoadStyle(LowerCase(style));
   formatter.SetFields(s.Args().fieldsText ? *s.Args().fieldsText : JoinCommaText(formatter.Checked()));
 
-  TXbelBuilder builder;
-  builder.LoadDocument(source);
-  TBmkRecList records;
-  builder.BuildRecords(records);
+  const TBmkRecList& records = s.Document().Records();
   WriteExport(output, formatter.FormatAll(records));
   if (s.Args().json)
     text += "{\"bookmarks\":" + std::to_string(records.size()) + "}\n";

@@ -6,8 +6,8 @@
 
 #include "app/worker_dispatcher.h"
 #include "cli/cli_progress.h"
-#include "cli/cli_sync.h"
 #include "cli/cli_text.h"
+#include "common/errors.h"
 #include "linkcheck/dead_link_scan.h"
 #include "store/xbel_builder.h"
 
@@ -65,14 +65,14 @@ std::string VerdictLine(const TScanRow& row, bool json) {
 // time-out or a busy server says nothing about the page. Exits with 0 whatever
 // the scan found.
 void RunCheckLinks(Session& s, std::string& text) {
-  const fs::path file = s.Args().operands.at(0);
-  TXbelBuilder builder;
-  builder.LoadDocument(file);
-  TBmkRecList records;
-  builder.BuildRecords(records);
+  TBookmarkSession& session = s.Document(s.Args().deleteDead ? Session::TUse::Change : Session::TUse::Read);
+  const fs::path file = session.File();
 
   TQueueDispatcher dispatcher;
-  TDeadLinkScan scan(records, dispatcher);
+  TDeadLinkScan scan(
+      session.Records(),
+      [&session](const std::vector<TXMLBookmarkType>& dead) { session.Remove(std::span<const TXMLBookmarkType>(dead)); },
+      dispatcher);
   scan.Options.caFile = s.CaFile();
   if (s.LinkCheckTimeoutMs() > 0) scan.Options.connectTimeoutMs = scan.Options.timeoutMs = s.LinkCheckTimeoutMs();
   // Many servers refuse HEAD on pages that exist; their GET answer counts.
@@ -127,11 +127,8 @@ void RunCheckLinks(Session& s, std::string& text) {
     }
     std::size_t deleted = 0;
     if (ticked > 0) {
-      scan.OnModified = [&] {
-        builder.SaveDocument(file, XbelSaveMode::Ordinary);
-        NoteLocalChange(s, file);
-      };
       deleted = scan.Delete();
+      s.CheckSaved();
     }
     if (json) {
       text += ",\"deleted\":" + std::to_string(deleted);

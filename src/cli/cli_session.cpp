@@ -9,10 +9,6 @@ namespace tessellink {
 
 namespace fs = std::filesystem;
 
-namespace {
-constexpr const char* kDefaultBookmarkFile = "default.xbel";
-}
-
 std::string Quoted(std::string_view text) { return "'" + OneLine(text) + "'"; }
 
 std::string Session::ReadPassword(std::string_view prompt) const {
@@ -45,28 +41,48 @@ TXMLAppSettingType& Session::Settings() {
   return *settings_;
 }
 
-fs::path Session::BookmarkFile() {
-  if (inv_.file) return *inv_.file;
-  const std::string configured = Settings().DefaultFile();
-  if (configured.empty()) return DataFolder() / kDefaultBookmarkFile;
-  const fs::path path(configured);
-  return path.is_absolute() ? path : DataFolder() / path;
+TBookmarkSession& Session::Bookmarks(TUse use) {
+  if (!bookmarks_) bookmarks_.emplace();
+  if (!programFiles_ && (use == TUse::Change || !inv_.file)) {
+    if (inv_.file) {
+      // A change of a named file: it may be the default file, which only the
+      // data folder's settings tell. Without them nothing is marked.
+      try {
+        bookmarks_->SetProgramFiles(fs::absolute(DataFolder()).lexically_normal(), &Settings());
+      } catch (const AppError&) {
+      }
+    } else {
+      bookmarks_->SetProgramFiles(fs::absolute(DataFolder()).lexically_normal(), &Settings());
+    }
+    programFiles_ = true;
+  }
+  return *bookmarks_;
 }
 
-TXbelBuilder& Session::Builder() {
+fs::path Session::BookmarkFile(TUse use) {
+  if (inv_.file) return *inv_.file;
+  return Bookmarks(use).DefaultFilePath();
+}
+
+TBookmarkSession& Session::Document(TUse use) {
+  TBookmarkSession& session = Bookmarks(use);
   if (!loaded_) {
-    builder_.LoadDocument(BookmarkFile());
+    const fs::path file = BookmarkFile(use);
+    std::error_code ec;
+    // The first change in a fresh data folder creates the file; a file that
+    // exists but does not load is an error, never replaced by an empty one.
+    if (use == TUse::Change && fs::symlink_status(file, ec).type() == fs::file_type::not_found)
+      session.StartNew(file);
+    else
+      session.Open(file);
     loaded_ = true;
   }
-  return builder_;
+  return session;
 }
 
-TBmkRecList& Session::Records() {
-  if (!recordsBuilt_) {
-    Builder().BuildRecords(records_);
-    recordsBuilt_ = true;
-  }
-  return records_;
+void Session::CheckSaved() {
+  if (bookmarks_ && bookmarks_->Modified()) throw AppError("the change was not saved: " + bookmarks_->LastSaveError());
+  if (bookmarks_ && !bookmarks_->LastSaveError().empty()) throw AppError(bookmarks_->LastSaveError());
 }
 
 }  // namespace tessellink

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "cli/cli_app.h"
+#include "session/bookmark_session.h"
 #include "settings/app_settings.h"
 #include "store/tag_types.h"
-#include "store/xbel_builder.h"
 
 namespace tessellink {
 
@@ -26,6 +26,7 @@ class UsageError : public std::runtime_error {
 
 struct Invocation {
   std::optional<std::filesystem::path> dataFolder;
+  // --file, or the FILE operand of the command (taken out of the operands).
   std::optional<std::filesystem::path> file;
   bool json = false;
   std::string command;
@@ -34,15 +35,25 @@ struct Invocation {
   std::optional<std::string> onConflict;  // sync: download, upload or merge
   bool deleteDead = false;                // check-links: delete the bookmarks answered 404 or 410
   bool privateShare = false;              // share: mark the posts private
-  // Search only.
+  // Search.
   uint8_t fields = sfAll;
-  bool allWords = false;
   bool caseSensitive = false;
-  std::string searchOption;  // the first search-only option given, to refuse it elsewhere
+  // Search: every keyword must match. Edit, delete, move: every bookmark of the address.
+  bool all = false;
+  // The edit commands.
+  std::optional<std::string> title, tags, desc, folder;
+  std::optional<bool> hot;
+  // Each option given, in order, so that one a command does not take is refused.
+  std::vector<std::string> optionsGiven;
 };
 
 // A text from the command line or a file, quoted for a message.
 std::string Quoted(std::string_view text);
+
+class Session;
+// One layout for every list of bookmarks: "TITLE <ADDRESS> FOLDER" per line, or
+// a JSON array with one object per line.
+void AppendBookmarks(Session& session, const TBmkRecRefs& list, std::string& text);
 
 // The folder, the settings and the document, each read at most once and only
 // when a command needs it.
@@ -65,9 +76,20 @@ class Session {
   // A missing settings file means the defaults, as at start-up; a broken one is
   // an error. The file is only read: a reader must not move it aside.
   TXMLAppSettingType& Settings();
-  std::filesystem::path BookmarkFile();
-  TXbelBuilder& Builder();
-  TBmkRecList& Records();
+
+  // What the command does with the bookmark file. A reader of a file named on
+  // the command line needs neither data folder nor settings; a change needs
+  // them, when they can be had, for the local-change rule.
+  enum class TUse { Read, Change };
+  // The session on the data folder's settings, its document not loaded yet.
+  TBookmarkSession& Bookmarks(TUse use);
+  // The bookmark file: the one named (--file or the FILE operand), else the
+  // default file of the settings.
+  std::filesystem::path BookmarkFile(TUse use = TUse::Read);
+  // The session with the bookmark file loaded (on first use).
+  TBookmarkSession& Document(TUse use = TUse::Read);
+  // After a change: a save that failed is the command's failure.
+  void CheckSaved();
 
  private:
   const Invocation& inv_;
@@ -76,10 +98,9 @@ class Session {
   std::ostream& err_;
   std::optional<std::filesystem::path> dataFolder_;
   std::optional<TXMLAppSettingType> settings_;
-  TXbelBuilder builder_;
+  std::optional<TBookmarkSession> bookmarks_;
+  bool programFiles_ = false;
   bool loaded_ = false;
-  TBmkRecList records_;
-  bool recordsBuilt_ = false;
 };
 
 }  // namespace tessellink

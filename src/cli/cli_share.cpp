@@ -1,12 +1,10 @@
 #include "cli/cli_share.h"
 
-#include <map>
 #include <ostream>
 #include <vector>
 
 #include "app/run_log.h"
 #include "cli/cli_progress.h"
-#include "cli/cli_sync.h"
 #include "cli/cli_text.h"
 #include "common/errors.h"
 #include "common/text.h"
@@ -19,12 +17,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // Nobody to ask on a command line: messages become the command's error.
-class CliShareQuestions : public IShareQuestions {
+class CliShareQuestions : public IUserQuestions {
  public:
   bool AskYesNo(const std::string&) override { return false; }
   void Inform(const std::string& notice) override { message = notice; }
   void ShowError(const std::string& error) override { message = error; }
-  void OpenOptionsDialog() override {}
+  int Choose(const TChoiceQuestion&) override { return -1; }
   std::string message;
 };
 
@@ -39,25 +37,26 @@ std::vector<TXMLBookmarkType> BookmarksAt(const std::vector<TXMLBookmarkType>& a
   return found;
 }
 
-// One sharing run on a file: the commands object, its worker's reports drained
-// here, and the marks that really changed.
+// One sharing run on a file: the commands object on the file's session, and
+// its worker's reports drained here. The session saves the marks that changed.
 class ShareRun {
  public:
-  ShareRun(Session& s, const fs::path& file) : s_(s), file_(file), log_(s.DataFolder()) {
-    builder_.LoadDocument(file_);
-    builder_.CollectBookmarks(builder_.Root(), all_, CollectMode::All);
+  explicit ShareRun(Session& s)
+      : s_(s), session_(s.Document(Session::TUse::Change)), file_(session_.File()), log_(s.DataFolder()) {
+    // The sharing account is in the data folder's settings, whichever file is shared.
+    session_.SetProgramFiles(fs::absolute(s.DataFolder()).lexically_normal(), &s.Settings());
+    session_.Builder().CollectBookmarks(session_.Root(), all_, CollectMode::All);
   }
 
-  TXbelBuilder& Builder() { return builder_; }
+  TBookmarkSession& Document() { return session_; }
+  const fs::path& File() const { return file_; }
   const std::vector<TXMLBookmarkType>& All() const { return all_; }
   CliShareQuestions& Questions() { return questions_; }
 
   // Runs `start` on a commands object and waits for its worker.
   template <typename Start>
-  TShareCommands& Run(const std::vector<TXMLBookmarkType>& list, Start start) {
-    for (TXMLBookmarkType b : list) before_[b.Node()] = std::string(TXbelBuilder::ShareMark(b));
-    commands_ = std::make_unique<TShareCommands>(s_.Settings(), builder_, s_.DataFolder(), questions_, dispatcher_,
-                                                 &log_);
+  TShareCommands& Run(Start start) {
+    commands_ = std::make_unique<TShareCommands>(session_, questions_, dispatcher_, &log_);
     commands_->CaFile = s_.CaFile();
     commands_->Marked = [this](TXMLBookmarkType b, std::string_view mark) { Note(b, mark); };
     auto progress = ProgressFor(s_, "Sharing");
@@ -72,53 +71,38 @@ class ShareRun {
     return *commands_;
   }
 
-  void Note(TXMLBookmarkType b, std::string_view mark) {
-    marked_.emplace_back(std::string(b.Href()), std::string(mark));
-    const auto it = before_.find(b.Node());
-    if (it == before_.end() || it->second != mark) changed_ = true;
-  }
+  void Note(TXMLBookmarkType b, std::string_view mark) { marked_.emplace_back(std::string(b.Href()), std::string(mark)); }
   const std::vector<std::pair<std::string, std::string>>& Marked() const { return marked_; }
-
-  // Saves only when something changed.
-  void Save(bool changed) {
-    if (!changed && !changed_) return;
-    builder_.SaveDocument(file_, XbelSaveMode::Ordinary);
-    NoteLocalChange(s_, file_);
-  }
 
  private:
   Session& s_;
+  TBookmarkSession& session_;
   fs::path file_;
   TRunLog log_;
-  TXbelBuilder builder_;
   std::vector<TXMLBookmarkType> all_;
   CliShareQuestions questions_;
   TQueueDispatcher dispatcher_;
   std::unique_ptr<TShareCommands> commands_;
-  std::map<pugi::xml_node, std::string> before_;
   std::vector<std::pair<std::string, std::string>> marked_;
-  bool changed_ = false;
 };
 
 }  // namespace
 
 void RunShare(Session& s, std::string& text) {
   const std::vector<std::string>& operands = s.Args().operands;
-  const fs::path file = operands[0];
-  ShareRun run(s, file);
+  ShareRun run(s);
   std::vector<TXMLBookmarkType> list;
-  for (std::size_t i = 1; i < operands.size(); ++i) {
-    for (TXMLBookmarkType b : BookmarksAt(run.All(), operands[i], file)) {
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    for (TXMLBookmarkType b : BookmarksAt(run.All(), operands[i], run.File())) {
       bool listed = false;
       for (TXMLBookmarkType l : list) listed = listed || l == b;
       if (!listed) list.push_back(b);
     }
   }
   const TShareMark mark = s.Args().privateShare ? TShareMark::Private : TShareMark::Public;
-  TShareCommands& commands =
-      run.Run(list, [&](TShareCommands& c) { return c.ShareBookmarks(list, mark); });
-  // Marks set before a failure are kept: those posts are on the service.
-  run.Save(false);
+  TShareCommands& commands = run.Run([&](TShareCommands& c) { return c.ShareBookmarks(list, mark); });
+  // Marks set before a failure are kept (those posts are on the service) and saved.
+  s.CheckSaved();
 
   std::string lines;
   for (const auto& [href, m] : run.Marked()) lines += "Shared " + OneLine(href) + " (" + m + ")\n";
@@ -134,29 +118,23 @@ void RunShare(Session& s, std::string& text) {
 
 void RunUnshare(Session& s, std::string& text) {
   const std::vector<std::string>& operands = s.Args().operands;
-  const fs::path file = operands[0];
-  ShareRun run(s, file);
-  const std::vector<TXMLBookmarkType> found = BookmarksAt(run.All(), operands[1], file);
-  TShareCommands& commands =
-      run.Run(found, [&](TShareCommands& c) { return c.UnshareBookmark(found.front()); });
+  ShareRun run(s);
+  const std::vector<TXMLBookmarkType> found = BookmarksAt(run.All(), operands[0], run.File());
+  TShareCommands& commands = run.Run([&](TShareCommands& c) { return c.UnshareBookmark(found.front()); });
   if (!commands.LastError().empty()) throw AppError(commands.LastError());
   // The service keeps one post per address: copies of the bookmark are no longer shared either.
-  for (std::size_t i = 1; i < found.size(); ++i) {
-    if (TXbelBuilder::ShareMark(found[i]) == "no") continue;
-    TXbelBuilder::SetShareMark(found[i], "no");
-    run.Note(found[i], "no");
-  }
-  run.Save(false);
+  for (std::size_t i = 1; i < found.size(); ++i) run.Document().SetShareMark(found[i], "no", TSaveWhen::ByCaller);
+  if (run.Document().Modified()) run.Document().SetModified(true);
+  s.CheckSaved();
   text += "Unshared " + OneLine(found.front().Href()) + "\n";
 }
 
 void RunPostsDownload(Session& s, std::string& text) {
-  const fs::path file = s.Args().operands[0];
-  ShareRun run(s, file);
-  TShareCommands& commands = run.Run({}, [](TShareCommands& c) { return c.DownloadPosts(); });
+  ShareRun run(s);
+  TShareCommands& commands = run.Run([](TShareCommands& c) { return c.DownloadPosts(); });
   if (!commands.LastError().empty()) throw AppError(run.Questions().message);
   const TPostsImportResult& result = commands.LastImport();
-  run.Save(result.changed);
+  s.CheckSaved();
   text += "Downloaded " + std::to_string(result.posts) + (result.posts == 1 ? " post" : " posts") + ", " +
           std::to_string(result.added) + " new in folder " + kShareFolderTitle + (result.changed ? "" : "; no change") +
           (result.skipped ? "; " + std::to_string(result.skipped) + " left out (a text too long)" : "") + ".\n";

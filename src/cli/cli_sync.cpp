@@ -6,18 +6,14 @@
 #include <system_error>
 
 #include "common/errors.h"
-#include "common/file_paths.h"
-#include "store/xbel_builder.h"
+#include "session/bookmark_session.h"
 #include "sync/sync_controller.h"
-#include "sync/sync_record.h"
 
 namespace tessellink {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kDefaultBookmarkFile = "default.xbel";
 
 const char* DecisionName(SyncDecision decision) {
   switch (decision) {
@@ -46,13 +42,13 @@ std::optional<SyncChoice> ParseChoice(std::string_view text) {
 
 // No one to ask: the command line chose beforehand, and the open file is
 // always the default file.
-class CliQuestions : public ISyncQuestions {
+class CliQuestions : public IUserQuestions {
  public:
   CliQuestions(SyncChoice choice, std::string& text) : choice_(choice), text_(text) {}
   bool AskYesNo(const std::string&) override { return false; }
   void Inform(const std::string& notice) override { text_ += notice + "\n"; }
   void ShowError(const std::string& message) override { text_ += message + "\n"; }
-  SyncChoice ChooseConflictAction() override { return choice_; }
+  int Choose(const TChoiceQuestion&) override { return choice_ == SyncChoice::Cancel ? -1 : static_cast<int>(choice_); }
 
  private:
   SyncChoice choice_;
@@ -66,18 +62,20 @@ void Run(Session& s, std::string& text, Operation operation) {
   TXMLAppSettingType& settings = s.Settings();
   if (settings.Tesselsync().Username().empty())
     throw AppError("No synchronisation account: log in with 'account login USER' first");
-  const fs::path defaultFile = SettingsDefaultFile(s);
-
-  TXbelBuilder builder;
+  TBookmarkSession& session = s.Bookmarks(Session::TUse::Change);
+  const fs::path defaultFile = session.DefaultFilePath();
   std::error_code ec;
-  if (fs::exists(defaultFile, ec)) builder.LoadDocument(defaultFile);
+  if (fs::exists(defaultFile, ec))
+    session.Open(defaultFile);
+  else
+    session.StartNew(defaultFile);  // a download brings it
 
   const std::optional<std::string>& onConflict = s.Args().onConflict;
   const SyncChoice choice = onConflict ? ParseChoice(*onConflict).value_or(SyncChoice::Cancel) : SyncChoice::Cancel;
   CliQuestions questions(choice, text);
   TQueueDispatcher dispatcher;
-  TSyncController controller(fs::absolute(s.DataFolder()).lexically_normal(), settings, builder, defaultFile,
-                             questions, [&text](const std::string& line) { text += line + "\n"; }, dispatcher);
+  TSyncController controller(session, questions, [&text](const std::string& line) { text += line + "\n"; },
+                             dispatcher);
   bool started = false;
   switch (operation) {
     case Operation::Sync:
@@ -117,25 +115,6 @@ void CheckSyncOperands(const Invocation& inv) {
   if (inv.command != "sync") throw UsageError("option --on-conflict applies to sync only");
   if (!ParseChoice(*inv.onConflict))
     throw UsageError("unknown --on-conflict choice '" + *inv.onConflict + "' (use download, upload, merge)");
-}
-
-fs::path SettingsDefaultFile(Session& s) {
-  const std::string configured = s.Settings().DefaultFile();
-  fs::path path = configured.empty() ? fs::path(kDefaultBookmarkFile) : fs::path(configured);
-  if (path.is_relative()) path = s.DataFolder() / path;
-  return fs::absolute(path).lexically_normal();
-}
-
-void NoteLocalChange(Session& s, const fs::path& file) {
-  fs::path defaultFile;
-  try {
-    defaultFile = SettingsDefaultFile(s);
-  } catch (const AppError&) {
-    return;  // no data folder or settings: no default file to keep in step
-  }
-  if (!SameFilePath(file, defaultFile)) return;
-  TXMLFileInfoType record = LoadFileInfo(s.DataFolder() / kFileInfoFileName, defaultFile);
-  MarkLocalChange(record, file, file);
 }
 
 void RunSync(Session& s, std::string& text) { Run(s, text, Operation::Sync); }

@@ -6,8 +6,9 @@
 
 namespace tessellink {
 
-TDeadLinkScan::TDeadLinkScan(TBmkRecList& records, IWorkerDispatcher& dispatcher)
-    : records_(records), dispatcher_(dispatcher), self_(std::make_shared<TDeadLinkScan*>(this)) {
+TDeadLinkScan::TDeadLinkScan(std::span<TBmkRec* const> records, TRemoveBookmarks remove,
+                             IWorkerDispatcher& dispatcher)
+    : remove_(std::move(remove)), dispatcher_(dispatcher) {
   rows_.reserve(records.size());
   for (const TBmkRec* rec : records) {
     auto row = std::make_shared<TScanRow>();
@@ -17,14 +18,20 @@ TDeadLinkScan::TDeadLinkScan(TBmkRecList& records, IWorkerDispatcher& dispatcher
   }
 }
 
-TDeadLinkScan::~TDeadLinkScan() {
-  *self_ = nullptr;
-  for (auto* list : {&running_, &stopping_})
-    for (Check& c : *list) c.thread->Abort();
-  // The threads post to the dispatcher as their last act: none may still be at it.
-  for (auto* list : {&running_, &stopping_})
-    for (Check& c : *list) c.thread->Wait();
-}
+TDeadLinkScan::TDeadLinkScan(TBmkRecList& records, IWorkerDispatcher& dispatcher)
+    : TDeadLinkScan(
+          records.Items(),
+          [&records](const std::vector<TXMLBookmarkType>& bookmarks) {
+            std::unordered_set<pugi::xml_node_struct*> removed;
+            for (TXMLBookmarkType b : bookmarks) removed.insert(b.Node().internal_object());
+            records.RemoveIf([&](const TBmkRec& rec) { return removed.count(rec.Bookmark.Node().internal_object()); });
+            for (TXMLBookmarkType b : bookmarks) TXbelBuilder::RemoveNode(b);
+          },
+          dispatcher) {}
+
+// The threads post to the dispatcher as their last act: none may still be at
+// it when the scan goes, so they are aborted and joined.
+TDeadLinkScan::~TDeadLinkScan() = default;
 
 void TDeadLinkScan::Changed() const {
   if (OnChanged) OnChanged();
@@ -66,11 +73,8 @@ void TDeadLinkScan::StartCheck(std::size_t index) {
   row->status = LinkStatus::Waiting;
   row->code = 0;
   auto thread = TDetectThread::Create(std::string(row->record.Link()), Options, dispatcher_);
-  std::weak_ptr<TDeadLinkScan*> self = self_;
-  thread->OnTerminate = [self](TDetectThread& done) {
-    const auto alive = self.lock();
-    if (alive && *alive) (*alive)->OnCheckDone(done);
-  };
+  thread->OnTerminate = checks_.Guard([this](TDetectThread& done) { OnCheckDone(done); });
+  checks_.Track(thread);
   running_.push_back({thread, row, run_});
   try {
     thread->Start();
@@ -85,7 +89,7 @@ void TDeadLinkScan::StartCheck(std::size_t index) {
 void TDeadLinkScan::OnCheckDone(TDetectThread& thread) {
   // The worker posted this as its last act and is leaving; once joined, no
   // thread of this scan is still inside the dispatcher when the scan goes.
-  thread.Wait();
+  checks_.Join(&thread);
   const auto of = [&](const Check& c) { return c.thread.get() == &thread; };
   auto it = std::find_if(running_.begin(), running_.end(), of);
   if (it == running_.end() || stopped_ || it->run != run_) {
@@ -166,6 +170,7 @@ void TDeadLinkScan::SetTicked(std::size_t row, bool ticked) {
 
 std::size_t TDeadLinkScan::Delete() {
   std::unordered_set<pugi::xml_node_struct*> removed;
+  std::vector<TXMLBookmarkType> doomed;
   std::vector<std::shared_ptr<TScanRow>> kept;
   kept.reserve(rows_.size());
   int startedGone = 0, unstartedGone = 0;
@@ -182,12 +187,11 @@ std::size_t TDeadLinkScan::Delete() {
     for (Check& c : running_)
       if (c.row == row) c.row = nullptr;
     const pugi::xml_node node = row->record.Bookmark.Node();
-    if (node && removed.insert(node.internal_object()).second) TXbelBuilder::RemoveNode(row->record.Bookmark);
+    if (node && removed.insert(node.internal_object()).second) doomed.push_back(row->record.Bookmark);
   }
   const std::size_t count = rows_.size() - kept.size();
   rows_ = std::move(kept);
-
-  records_.RemoveIf([&](const TBmkRec& rec) { return removed.count(rec.Bookmark.Node().internal_object()) != 0; });
+  if (!doomed.empty()) remove_(doomed);
 
   if (scanning_) {
     // The rows still to come moved up; rows that will never be started no longer count.

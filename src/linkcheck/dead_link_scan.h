@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/worker_dispatcher.h"
+#include "app/worker_owner.h"
 #include "linkcheck/detect_thread.h"
 #include "linkcheck/link_status.h"
 #include "store/bookmark_record.h"
@@ -44,10 +46,14 @@ enum class TScanColumn { Check = 0, Title = 1, Status = 2, Path = 3 };
 
 class TDeadLinkScan {
  public:
-  // Works on the owner's document itself, through the elements its records
-  // hold. `records` is the owner's record list: it supplies the rows and loses
-  // the records of deleted bookmarks, so that no record is left pointing at a
-  // removed element.
+  // Removes bookmarks from the owner's document together with their records
+  // and saves (an open-document session's Remove).
+  using TRemoveBookmarks = std::function<void(const std::vector<TXMLBookmarkType>& bookmarks)>;
+
+  // The rows come from the owner's records; Delete hands the ticked bookmarks
+  // to `remove`, so that no record is left pointing at a removed element.
+  TDeadLinkScan(std::span<TBmkRec* const> records, TRemoveBookmarks remove, IWorkerDispatcher& dispatcher);
+  // Removes from the owner's document and record list itself; OnModified saves.
   TDeadLinkScan(TBmkRecList& records, IWorkerDispatcher& dispatcher);
   ~TDeadLinkScan();
   TDeadLinkScan(const TDeadLinkScan&) = delete;
@@ -55,7 +61,8 @@ class TDeadLinkScan {
 
   // Time-outs and trust anchors of the checks; set before Start.
   TDetectOptions Options;
-  // The document changed and must be saved now (the main window's SetModified(true)).
+  // After a Delete or OK: the document must be saved now, unless the remover
+  // did (the main window's SetModified(true)).
   std::function<void()> OnModified;
   // Rows, state or progress changed: repaint.
   std::function<void()> OnChanged;
@@ -116,7 +123,7 @@ class TDeadLinkScan {
   void AbortAll();
   void Changed() const;
 
-  TBmkRecList& records_;
+  TRemoveBookmarks remove_;
   IWorkerDispatcher& dispatcher_;
   std::vector<std::shared_ptr<TScanRow>> rows_;
   std::vector<Check> running_;   // checks of the current run
@@ -131,8 +138,9 @@ class TDeadLinkScan {
   int progressMaximum_ = 0;
   int sortColumn_ = -1;
   bool sortAscending_ = true;
-  // Completion tasks still queued after the scan is gone find it cleared.
-  std::shared_ptr<TDeadLinkScan*> self_;
+  // Completion tasks still queued after the scan is gone find it closed; the
+  // destructor aborts the running checks and joins their threads.
+  TWorkerOwner checks_;
 };
 
 }  // namespace tessellink

@@ -7,30 +7,30 @@
 #include "common/errors.h"
 #include "settings/app_settings.h"
 #include "settings/password_scramble.h"
+#include "session/bookmark_session.h"
 #include "store/xbel_builder.h"
 
 namespace tessellink {
 
-TShareCommands::TShareCommands(TXMLAppSettingType& settings, TXbelBuilder& builder, std::filesystem::path dataFolder,
-                               IShareQuestions& questions, IWorkerDispatcher& dispatcher, TRunLog* log)
-    : settings_(settings),
-      builder_(builder),
-      dataFolder_(std::move(dataFolder)),
-      questions_(questions),
-      dispatcher_(dispatcher),
-      log_(log),
-      self_(std::make_shared<TShareCommands*>(this)) {}
+namespace {
 
-TShareCommands::~TShareCommands() {
-  *self_ = nullptr;
-  // A finished worker may still be leaving the dispatcher's Post.
-  for (const auto& worker : workers_) worker->Wait();
+TXMLAppSettingType& SettingsOf(TBookmarkSession& session) {
+  if (!session.Settings() || session.DataFolder().empty())
+    throw AppError("Sharing needs the data folder and its settings.");
+  return *session.Settings();
 }
 
+}  // namespace
+
+TShareCommands::TShareCommands(TBookmarkSession& session, IUserQuestions& questions, IWorkerDispatcher& dispatcher,
+                               TRunLog* log)
+    : session_(session), settings_(SettingsOf(session)), questions_(questions), dispatcher_(dispatcher), log_(log) {}
+
+// A finished worker may still be leaving the dispatcher's Post: the owner joins them all.
+TShareCommands::~TShareCommands() = default;
+
 void TShareCommands::JoinFinishedWorkers() {
-  if (Busy()) return;
-  for (const auto& worker : workers_) worker->Wait();
-  workers_.clear();
+  if (!Busy()) workers_.JoinAll();
 }
 
 void TShareCommands::RunUntilIdle(TQueueDispatcher& dispatcher) {
@@ -45,20 +45,28 @@ std::shared_ptr<TWebShareThread> TShareCommands::NewWorker(std::vector<TXMLBookm
 
 void TShareCommands::Start(const std::shared_ptr<TWebShareThread>& worker,
                            void (TShareCommands::*complete)(TWebShareThread&)) {
-  std::weak_ptr<TShareCommands*> self = self_;
-  worker->OnComplete = [self, complete](TWebShareThread& done) {
-    const auto alive = self.lock();
-    if (!alive || !*alive) return;
-    TShareCommands& commands = **alive;
-    --commands.running_;
-    commands.lastError_ = done.ErrorText();
-    commands.lastSent_ = done.Sent();
-    (commands.*complete)(done);
+  worker->OnComplete = workers_.Guard([this, complete](TWebShareThread& done) {
+    --running_;
+    lastError_ = done.ErrorText();
+    lastSent_ = done.Sent();
+    (this->*complete)(done);
+  });
+  // The marks go into the open document through the session, saved when the run ends.
+  worker->ApplyMark = [this, token = workers_.Token()](TXMLBookmarkType bookmark, std::string_view mark) {
+    return token.Alive() && session_.SetShareMark(bookmark, mark, TSaveWhen::ByCaller);
   };
   JoinFinishedWorkers();
   ++running_;
-  workers_.push_back(worker);
+  workers_.Track(worker);
   worker->Start();
+}
+
+void TShareCommands::NoAccount(bool error) {
+  if (error)
+    questions_.ShowError(kNoShareAccountMessage);
+  else
+    questions_.Inform(kNoShareAccountMessage);
+  if (OpenOptionsDialog) OpenOptionsDialog();
 }
 
 bool TShareCommands::StartAdd(std::vector<TXMLBookmarkType> list, bool privateShare) {
@@ -70,8 +78,8 @@ bool TShareCommands::StartAdd(std::vector<TXMLBookmarkType> list, bool privateSh
     return false;
   }
   worker->PrivateShare = privateShare;
-  worker->ProgressStep = ProgressStep;
-  worker->Marked = Marked;
+  if (ProgressStep) worker->ProgressStep = workers_.Guard(ProgressStep);
+  if (Marked) worker->Marked = workers_.Guard(Marked);
   if (ProgressMaximum) ProgressMaximum(static_cast<int64_t>(worker->List().size()));
   if (ProgressVisible) ProgressVisible(true);
   Start(worker, &TShareCommands::CompleteShare);
@@ -82,8 +90,7 @@ bool TShareCommands::ShareBookmarks(const std::vector<TXMLBookmarkType>& selecte
 
 bool TShareCommands::ShareBookmarks(const std::vector<TXMLBookmarkType>& selected, TShareMark mark) {
   if (settings_.Username().empty()) {
-    questions_.Inform(kNoShareAccountMessage);
-    questions_.OpenOptionsDialog();
+    NoAccount(false);
     return false;
   }
   if (ProgressPosition) ProgressPosition(0);
@@ -92,14 +99,13 @@ bool TShareCommands::ShareBookmarks(const std::vector<TXMLBookmarkType>& selecte
 
 bool TShareCommands::ShareFolder(TXMLContainerType folder, TShareMark mark) {
   if (settings_.Username().empty()) {
-    questions_.Inform(kNoShareAccountMessage);
-    questions_.OpenOptionsDialog();
+    NoAccount(false);
     return false;
   }
   if (!folder) return false;
   const bool overwrite = questions_.AskYesNo(kOverwriteSharesQuestion);
   std::vector<TXMLBookmarkType> list;
-  builder_.CollectBookmarks(folder, list, overwrite ? CollectMode::All : CollectMode::UnsharedOnly);
+  session_.Builder().CollectBookmarks(folder, list, overwrite ? CollectMode::All : CollectMode::UnsharedOnly);
   if (ProgressPosition) ProgressPosition(0);
   return StartAdd(std::move(list), mark == TShareMark::Private);
 }
@@ -113,15 +119,14 @@ bool TShareCommands::UnshareBookmark(TXMLBookmarkType focused) {
     questions_.ShowError(e.what());
     return false;
   }
-  worker->Marked = Marked;
+  if (Marked) worker->Marked = workers_.Guard(Marked);
   Start(worker, &TShareCommands::CompleteShare);
   return true;
 }
 
 bool TShareCommands::DownloadPosts() {
   if (settings_.Username().empty()) {
-    questions_.ShowError(kNoShareAccountMessage);
-    questions_.OpenOptionsDialog();
+    NoAccount(true);
     return false;
   }
   std::shared_ptr<TWebShareThread> worker;
@@ -139,7 +144,8 @@ bool TShareCommands::DownloadPosts() {
 
 void TShareCommands::CompleteShare(TWebShareThread& worker) {
   if (ProgressVisible) ProgressVisible(false);
-  if (SetModified) SetModified(true);
+  // The marks set before a failure are kept: those posts are on the service.
+  if (session_.Modified()) session_.SetModified(true);
   if (!worker.ErrorText().empty() && StatusPanel) StatusPanel(worker.ErrorText());
 }
 
@@ -153,7 +159,11 @@ void TShareCommands::CompleteDownload(TWebShareThread& worker) {
     return;
   }
   try {
-    lastImport_ = ImportPosts(builder_, worker.Reply(), dataFolder_);
+    // A collection that changes nothing writes nothing.
+    session_.ChangeDocument([&](TXbelBuilder& builder) {
+      lastImport_ = ImportPosts(builder, worker.Reply(), session_.DataFolder());
+      return lastImport_.changed;
+    });
   } catch (const std::exception& e) {
     // Nothing was changed: the reply was refused before the document was touched.
     lastError_ = e.what();
@@ -161,10 +171,8 @@ void TShareCommands::CompleteDownload(TWebShareThread& worker) {
     if (TrayAnimation) TrayAnimation(false);
     return;
   }
-  if (SetModified) SetModified(true);
   if (TrayAnimation) TrayAnimation(false);
   if (TrayHint) TrayHint(kDownloadDoneHint);
-  if (RebuildViews) RebuildViews();
 }
 
 }  // namespace tessellink

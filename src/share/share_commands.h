@@ -11,14 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "app/user_questions.h"
+#include "app/worker_owner.h"
 #include "share/posts_import.h"
 #include "share/web_share_thread.h"
 
 namespace tessellink {
 
+class TBookmarkSession;
 class TRunLog;
 class TXMLAppSettingType;
-class TXbelBuilder;
 
 enum class TShareMark { Public, Private };
 
@@ -29,21 +31,14 @@ inline constexpr const char* kDownloadErrorFormat = "An error occurred while get
 inline constexpr const char* kDownloadDoneHint = "Synchronizing completed.";
 inline constexpr const char* kConnectingHint = "Connecting with the server...";
 
-// The user's part: message boxes, the Yes/No question and the options dialog.
-class IShareQuestions {
- public:
-  virtual ~IShareQuestions() = default;
-  virtual bool AskYesNo(const std::string& question) = 0;
-  virtual void Inform(const std::string& notice) = 0;
-  virtual void ShowError(const std::string& message) = 0;
-  virtual void OpenOptionsDialog() = 0;
-};
-
 class TShareCommands {
  public:
-  // `builder` holds the open document; "tmp.dat" of a download goes to `dataFolder`.
-  TShareCommands(TXMLAppSettingType& settings, TXbelBuilder& builder, std::filesystem::path dataFolder,
-                 IShareQuestions& questions, IWorkerDispatcher& dispatcher, TRunLog* log = nullptr);
+  // Works on the session's open document, settings and data folder ("tmp.dat"
+  // of a download goes there); the session must know both. The marks a run
+  // sets are saved once when it ends; a download that changes the document
+  // reaches the session's listeners as a reset.
+  TShareCommands(TBookmarkSession& session, IUserQuestions& questions, IWorkerDispatcher& dispatcher,
+                 TRunLog* log = nullptr);
   ~TShareCommands();
   TShareCommands(const TShareCommands&) = delete;
   TShareCommands& operator=(const TShareCommands&) = delete;
@@ -56,9 +51,8 @@ class TShareCommands {
   std::function<void(const std::string&)> StatusPanel;  // panel 1
   std::function<void(bool)> TrayAnimation;
   std::function<void(const std::string&)> TrayHint;
-  std::function<void()> RebuildViews;
-  // Saves the document (and notes the change for synchronisation).
-  std::function<void(bool)> SetModified;
+  // After the message that no account is set.
+  std::function<void()> OpenOptionsDialog;
   // After each share mark a worker set.
   std::function<void(TXMLBookmarkType bookmark, std::string_view mark)> Marked;
   std::string CaFile;  // trust anchors in place of the system's (tests)
@@ -89,12 +83,12 @@ class TShareCommands {
   void Start(const std::shared_ptr<TWebShareThread>& worker, void (TShareCommands::*complete)(TWebShareThread&));
   void CompleteShare(TWebShareThread& worker);
   void CompleteDownload(TWebShareThread& worker);
+  void NoAccount(bool error);
   void JoinFinishedWorkers();
 
+  TBookmarkSession& session_;
   TXMLAppSettingType& settings_;
-  TXbelBuilder& builder_;
-  std::filesystem::path dataFolder_;
-  IShareQuestions& questions_;
+  IUserQuestions& questions_;
   IWorkerDispatcher& dispatcher_;
   TRunLog* log_;
 
@@ -102,9 +96,8 @@ class TShareCommands {
   std::string lastError_;
   int lastSent_ = 0;
   TPostsImportResult lastImport_;
-  std::vector<std::shared_ptr<TWebShareThread>> workers_;
   // Reports of workers that outlive the commands object find it gone.
-  std::shared_ptr<TShareCommands*> self_;
+  TWorkerOwner workers_;
 };
 
 }  // namespace tessellink

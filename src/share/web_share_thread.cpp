@@ -156,6 +156,7 @@ void TWebShareThread::Execute() {
   dispatcher_.Post([self = shared_from_this()] {
     self->ProgressStep = nullptr;
     self->Marked = nullptr;
+    self->ApplyMark = nullptr;
     if (self->OnComplete) {
       TCompletion handler = std::move(self->OnComplete);
       self->OnComplete = nullptr;
@@ -221,8 +222,11 @@ std::string TWebShareThread::Send(const std::string& url) {
 }
 
 void TWebShareThread::SetMark(TXMLBookmarkType bookmark, std::string mark) {
-  dispatcher_.Post([bookmark, mark = std::move(mark), marked = Marked] {
-    TXbelBuilder::SetShareMark(bookmark, mark);
+  dispatcher_.Post([bookmark, mark = std::move(mark), apply = ApplyMark, marked = Marked] {
+    if (!apply)
+      TXbelBuilder::SetShareMark(bookmark, mark);
+    else if (!apply(bookmark, mark))
+      return;
     if (marked) marked(bookmark, mark);
   });
 }

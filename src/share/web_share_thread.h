@@ -75,6 +75,10 @@ class TWebShareThread : public std::enable_shared_from_this<TWebShareThread> {
   bool PrivateShare = false;
   // Run through the dispatcher: once per bookmark before its "add" request.
   std::function<void()> ProgressStep;
+  // Sets a share mark, through the dispatcher; TXbelBuilder::SetShareMark when
+  // empty. The owner of an open document puts its own change there, which
+  // answers false when the bookmark has left the document meanwhile.
+  std::function<bool(TXMLBookmarkType bookmark, std::string_view mark)> ApplyMark;
   // Run through the dispatcher right after the mark was set.
   std::function<void(TXMLBookmarkType bookmark, std::string_view mark)> Marked;
   TCompletion OnComplete;

@@ -36,6 +36,21 @@ TBmkRec* TBmkRecList::Add(std::unique_ptr<TBmkRec> rec) {
   return rec.release();
 }
 
+void TBmkRecList::Insert(std::size_t index, std::vector<std::unique_ptr<TBmkRec>> recs) {
+  std::vector<TBmkRec*> raw;
+  raw.reserve(recs.size());
+  for (auto& r : recs) raw.push_back(r.get());
+  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), raw.begin(), raw.end());
+  for (auto& r : recs) r.release();
+}
+
+void TBmkRecList::Erase(std::size_t first, std::size_t count) {
+  const auto begin = items_.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto end = begin + static_cast<std::ptrdiff_t>(count);
+  for (auto it = begin; it != end; ++it) delete *it;
+  items_.erase(begin, end);
+}
+
 void TBmkRecList::Remove(TBmkRec* rec) {
   auto it = std::find(items_.begin(), items_.end(), rec);
   if (it == items_.end()) return;

@@ -59,7 +59,11 @@ class TBmkRecList {
 
   void Clear();
   TBmkRec* Add(std::unique_ptr<TBmkRec> rec);
+  // Puts the records at `index` (at most size()), in their order.
+  void Insert(std::size_t index, std::vector<std::unique_ptr<TBmkRec>> recs);
   void Remove(TBmkRec* rec);  // removes and destroys it
+  // Removes and destroys `count` records from `first`.
+  void Erase(std::size_t first, std::size_t count);
   // Removes and destroys every record for which `doomed` holds, in one pass.
   template <typename Predicate>
   std::size_t RemoveIf(Predicate doomed) {

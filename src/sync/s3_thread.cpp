@@ -11,9 +11,6 @@
 #include "common/atomic_file.h"
 #include "common/errors.h"
 #include "common/text.h"
-#include "interchange/merge.h"
-#include "settings/xml_file.h"
-#include "store/xbel_document.h"
 
 namespace tessellink {
 namespace {
@@ -65,14 +62,6 @@ std::string CompressBytes(std::string_view bytes) {
   if (rc != Z_OK) throw AppError("Could not compress the bookmark file.");
   out.resize(size);
   return out;
-}
-
-std::string MergeDownloadedFile(TXbelDocument& open, const std::filesystem::path& downloaded,
-                                const std::filesystem::path& defaultFile) {
-  const std::unique_ptr<TXbelDocument> remote = TXbelDocument::Load(downloaded);
-  MergeDocument(open.Root(), remote->Root());
-  SaveXmlFile(open.Dom().document_element(), defaultFile, XmlLayout::Raw);
-  return CompressBytes(ReadFileBytes(defaultFile));
 }
 
 std::shared_ptr<TS3Thread> TS3Thread::Create(std::string command, bool octetStream,

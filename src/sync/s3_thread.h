@@ -24,8 +24,6 @@
 
 namespace tessellink {
 
-class TXbelDocument;
-
 // The synchronisation worker's name for the owner's dispatcher.
 using ISyncDispatcher = IWorkerDispatcher;
 
@@ -40,13 +38,6 @@ std::string S3StatusText(int reason, std::string_view value, int64_t bytesRead, 
 
 // One zlib stream (RFC 1950) at the default level.
 std::string CompressBytes(std::string_view bytes);
-
-// The merge step of "SYNC", for the owner's thread: the downloaded XBEL file is
-// merged into the open document, which is saved to `defaultFile`; returns that
-// file's bytes compressed. Throws AppError (and its kinds) on any failure; the
-// default file is then left whole.
-std::string MergeDownloadedFile(TXbelDocument& open, const std::filesystem::path& downloaded,
-                                const std::filesystem::path& defaultFile);
 
 class TS3Thread : public std::enable_shared_from_this<TS3Thread> {
  public:

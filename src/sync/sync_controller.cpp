@@ -10,7 +10,7 @@
 #include "common/text.h"
 #include "settings/app_settings.h"
 #include "settings/password_scramble.h"
-#include "store/xbel_builder.h"
+#include "session/bookmark_session.h"
 #include "store/xbel_document.h"
 
 namespace tessellink {
@@ -18,42 +18,57 @@ namespace tessellink {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kDefaultBookmarkFile = "default.xbel";
+
+TXMLAppSettingType& SettingsOf(TBookmarkSession& session) {
+  if (!session.Settings() || session.DataFolder().empty())
+    throw AppError("The synchronisation needs the data folder and its settings.");
+  return *session.Settings();
+}
+
 }  // namespace
 
-TSyncController::TSyncController(fs::path dataFolder, TXMLAppSettingType& settings, TXbelBuilder& builder,
-                                 fs::path openFile, ISyncQuestions& questions, TSyncStatusText status,
+TChoiceQuestion ConflictQuestion() {
+  return {"Dialog",
+          "Local file was updated but not uploaded. It maybe conflict with remote.\n"
+          "Please choose an action to continue.",
+          {"Download from remote and overwrite local file", "Upload local file and overwrite remote",
+           "Merge the remote and local files and update remote"},
+          static_cast<int>(SyncChoice::Merge)};
+}
+
+std::string MergeDownloadedFile(TBookmarkSession& session, const fs::path& downloaded) {
+  session.MergeFile(downloaded);
+  if (session.Modified()) throw AppError(session.LastSaveError());
+  return CompressBytes(ReadFileBytes(session.File()));
+}
+
+SyncChoice SyncChoiceOf(int answer) {
+  return answer >= 0 && answer < static_cast<int>(SyncChoice::Cancel) ? static_cast<SyncChoice>(answer)
+                                                                      : SyncChoice::Cancel;
+}
+
+TSyncController::TSyncController(TBookmarkSession& session, IUserQuestions& questions, TSyncStatusText status,
                                  ISyncDispatcher& dispatcher)
-    : dataFolder_(std::move(dataFolder)),
-      settings_(settings),
-      builder_(builder),
-      openFile_(std::move(openFile)),
+    : session_(session),
+      settings_(SettingsOf(session)),
+      dataFolder_(session.DataFolder()),
       questions_(questions),
       status_(std::move(status)),
-      dispatcher_(dispatcher),
-      self_(std::make_shared<TSyncController*>(this)) {
-  record_ = LoadFileInfo(dataFolder_ / kFileInfoFileName, DefaultFilePath());
+      dispatcher_(dispatcher) {
+  ReloadRecord();
 }
 
 TSyncController::~TSyncController() {
-  *self_ = nullptr;
-  JoinFinishedWorkers();
+  // While busy a worker may wait for this thread (the merge step): never join then.
+  workers_.Close(Busy() ? TWorkerOwner::TClose::LeaveRunning : TWorkerOwner::TClose::AbortAndJoin);
 }
 
 void TSyncController::JoinFinishedWorkers() {
-  // While busy a worker may wait for this thread (the merge step): never join then.
-  if (Busy()) return;
-  for (const auto& worker : workers_) worker->Wait();
-  workers_.clear();
+  if (!Busy()) workers_.JoinAll();
 }
 
-void TSyncController::ReloadRecord() { record_ = LoadFileInfo(dataFolder_ / kFileInfoFileName, DefaultFilePath()); }
-
-fs::path TSyncController::DefaultFilePath() const {
-  const std::string configured = settings_.DefaultFile();
-  const fs::path path = configured.empty() ? fs::path(kDefaultBookmarkFile) : fs::path(configured);
-  // "dir/./x" and "dir/x" name the same file; the comparison with the open file is textual.
-  return (path.is_absolute() ? path : dataFolder_ / path).lexically_normal();
+void TSyncController::ReloadRecord() {
+  record_ = LoadFileInfo(dataFolder_ / kFileInfoFileName, session_.DefaultFilePath());
 }
 
 void TSyncController::RunUntilIdle(TQueueDispatcher& dispatcher) {
@@ -78,10 +93,9 @@ void TSyncController::HideProgress(bool reset) {
 
 bool TSyncController::EnsureDefaultFile() {
   if (settings_.Tesselsync().Username().empty()) return false;
-  const fs::path defaultFile = DefaultFilePath();
-  if (SameText(openFile_.string(), defaultFile.string()) || SameFilePath(openFile_, defaultFile)) return true;
+  if (session_.IsDefaultFileIgnoringCase(session_.File())) return true;
   if (questions_.AskYesNo("Current open file is not the default local file. Do you want to set it as default?")) {
-    settings_.SetDefaultFile(openFile_.string());
+    settings_.SetDefaultFile(session_.File().string());
     try {
       SaveSettings(settings_, dataFolder_);
     } catch (const std::exception& e) {
@@ -117,14 +131,10 @@ std::shared_ptr<TS3Thread> TSyncController::NewWorker(const char* command, std::
 }
 
 void TSyncController::Start(const std::shared_ptr<TS3Thread>& worker) {
-  std::weak_ptr<TSyncController*> self = self_;
-  worker->OnComplete = [self](TS3Thread& done) {
-    const auto alive = self.lock();
-    if (alive && *alive) (*alive)->Complete(done);
-  };
+  worker->OnComplete = workers_.Guard([this](TS3Thread& done) { Complete(done); });
   JoinFinishedWorkers();
   ++running_;
-  workers_.push_back(worker);
+  workers_.Track(worker);
   worker->Start();
 }
 
@@ -152,7 +162,7 @@ bool TSyncController::Synchronize() {
   return true;
 }
 
-bool TSyncController::UploadFile() { return UploadFile(openFile_); }
+bool TSyncController::UploadFile() { return UploadFile(session_.File()); }
 
 // Asked for outright: the upload replaces whatever the online copy holds.
 bool TSyncController::UploadFile(const fs::path& file) { return StartUpload(file, TUploadCondition::None); }
@@ -208,12 +218,10 @@ bool TSyncController::MergeAndUpload() {
   if (ProgressMaximum) ProgressMaximum(record_.Download.size);
   worker->DownloadedFile = dataFolder_ / kTempXbelFileName;
   worker->NewVersion = remoteVersion_ + 1;
-  std::weak_ptr<TSyncController*> self = self_;
-  worker->MergeStep = [self](const fs::path& downloaded) -> std::string {
-    const auto alive = self.lock();
-    if (!alive || !*alive) throw AppError("The synchronisation was closed.");
-    TSyncController& c = **alive;
-    return MergeDownloadedFile(c.builder_.Document(), downloaded, c.DefaultFilePath());
+  worker->MergeStep = [this, token = workers_.Token()](const fs::path& downloaded) -> std::string {
+    if (!token.Alive()) throw AppError("The synchronisation was closed.");
+    // The open document is the default file (EnsureDefaultFile saw to it).
+    return MergeDownloadedFile(session_, downloaded);
   };
   Start(worker);
   return true;
@@ -224,21 +232,21 @@ bool TSyncController::MergeAndUpload() {
 void TSyncController::ApplyDecision(SyncDecision decision) {
   switch (decision) {
     case SyncDecision::RemoteMissing:
-      StartUpload(openFile_, TUploadCondition::ObjectMissing);
+      StartUpload(session_.File(), TUploadCondition::ObjectMissing);
       return;
     case SyncDecision::LocalNewer:
-      StartUpload(openFile_, TUploadCondition::ObjectMatches);
+      StartUpload(session_.File(), TUploadCondition::ObjectMatches);
       return;
     case SyncDecision::RemoteNewer:
       DownloadFile();
       return;
     case SyncDecision::Conflict:
-      switch (questions_.ChooseConflictAction()) {
+      switch (SyncChoiceOf(questions_.Choose(ConflictQuestion()))) {
         case SyncChoice::Download:
           DownloadFile();
           return;
         case SyncChoice::Upload:
-          StartUpload(openFile_, TUploadCondition::ObjectMatches);
+          StartUpload(session_.File(), TUploadCondition::ObjectMatches);
           return;
         case SyncChoice::Merge:
           MergeAndUpload();
@@ -345,7 +353,6 @@ void TSyncController::CompleteMerge(TS3Thread& worker) {
   record.Local.version = record.Download.version = worker.NewVersion;
   if (!SaveRecord(record)) return;
   Status("Synchronize succeed");
-  if (DocumentChanged) DocumentChanged();
 }
 
 // Nothing replaces the default file unless it is a bookmark file that loads,
@@ -373,7 +380,7 @@ void TSyncController::CompleteDownload(TS3Thread& worker) {
     Fail(JoinErrors(worker.Storage().Errors));
     return;
   }
-  const fs::path defaultFile = DefaultFilePath();
+  const fs::path defaultFile = session_.DefaultFilePath();
   try {
     ReplaceDefaultFile(worker.Data(), defaultFile);
   } catch (const std::exception& e) {
@@ -386,12 +393,10 @@ void TSyncController::CompleteDownload(TS3Thread& worker) {
   record.Local.version = record.Download.version = worker.Storage().RemoteVersion;
   if (!SaveRecord(record)) return;
   try {
-    builder_.LoadDocument(defaultFile);
-    openFile_ = defaultFile;
+    session_.Open(defaultFile);
   } catch (const std::exception&) {
     return;  // the views stay as they were
   }
-  if (DocumentChanged) DocumentChanged();
 }
 
 }  // namespace tessellink

@@ -14,26 +14,27 @@
 #include <string>
 #include <vector>
 
+#include "app/user_questions.h"
+#include "app/worker_owner.h"
 #include "sync/s3_thread.h"
 #include "sync/sync_decision.h"
 #include "sync/sync_record.h"
 
 namespace tessellink {
 
+class TBookmarkSession;
 class TXMLAppSettingType;
-class TXbelBuilder;
 
+// The conflict dialog's choices, in the order it shows them (Cancel is -1).
 enum class SyncChoice { Download, Upload, Merge, Cancel };
+TChoiceQuestion ConflictQuestion();
+SyncChoice SyncChoiceOf(int answer);
 
-// The user's part: the default-file question and the conflict dialog.
-class ISyncQuestions {
- public:
-  virtual ~ISyncQuestions() = default;
-  virtual bool AskYesNo(const std::string& question) = 0;
-  virtual void Inform(const std::string& notice) = 0;
-  virtual void ShowError(const std::string& message) = 0;
-  virtual SyncChoice ChooseConflictAction() = 0;
-};
+// The merge step of "SYNC", for the owner's thread: the downloaded XBEL file is
+// merged into the session's open document, which the session saves; returns
+// the saved file's bytes compressed. Throws AppError (and its kinds) on any
+// failure; a downloaded file that does not load changes nothing.
+std::string MergeDownloadedFile(TBookmarkSession& session, const std::filesystem::path& downloaded);
 
 inline constexpr const char* kTempXbelFileName = "temp.xbel";
 // Beside the default file: what the last download replaced.
@@ -43,10 +44,12 @@ inline constexpr int kMaxRacedUploads = 3;
 
 class TSyncController {
  public:
-  // `builder` holds the open document, whose file is `openFile`. The record
-  // "FileInfo.xml" of `dataFolder` is read now (created when missing).
-  TSyncController(std::filesystem::path dataFolder, TXMLAppSettingType& settings, TXbelBuilder& builder,
-                  std::filesystem::path openFile, ISyncQuestions& questions, TSyncStatusText status,
+  // Works on the session's open document, data folder and settings (the
+  // session must know both). The record "FileInfo.xml" of the data folder is
+  // read now (created when missing). A download or a merge replaces or
+  // rewrites the open document through the session, whose listeners hear of
+  // it as a reset.
+  TSyncController(TBookmarkSession& session, IUserQuestions& questions, TSyncStatusText status,
                   ISyncDispatcher& dispatcher);
   ~TSyncController();
   TSyncController(const TSyncController&) = delete;
@@ -57,7 +60,6 @@ class TSyncController {
   std::function<void(int64_t)> ProgressPosition;
   std::function<void(int64_t)> ProgressMaximum;
   std::function<void(bool)> ProgressVisible;
-  std::function<void()> DocumentChanged;        // after a merge or a download replaced the open document
   std::optional<TStorageEndpoint> EndpointOverride;  // in place of the settings' endpoint (tests)
 
   // Each command returns whether an operation started.
@@ -84,11 +86,6 @@ class TSyncController {
   const TXMLFileInfoType& Record() const { return record_; }
   TXMLFileInfoType& Record() { return record_; }
   void ReloadRecord();
-  const std::filesystem::path& OpenFile() const { return openFile_; }
-  void SetOpenFile(std::filesystem::path file) { openFile_ = std::move(file); }
-  // DefaultFile of the settings, in the data folder when relative;
-  // "default.xbel" there when empty.
-  std::filesystem::path DefaultFilePath() const;
 
  private:
   std::shared_ptr<TS3Storage> NewStorage() const;
@@ -109,11 +106,10 @@ class TSyncController {
   void Fail(const std::string& text);
   void HideProgress(bool reset);
 
-  std::filesystem::path dataFolder_;
+  TBookmarkSession& session_;
   TXMLAppSettingType& settings_;
-  TXbelBuilder& builder_;
-  std::filesystem::path openFile_;
-  ISyncQuestions& questions_;
+  std::filesystem::path dataFolder_;
+  IUserQuestions& questions_;
   TSyncStatusText status_;
   ISyncDispatcher& dispatcher_;
 
@@ -126,11 +122,10 @@ class TSyncController {
   std::string lastStatus_;
   bool failed_ = false;
   bool cancelled_ = false;
-  // Joined once idle: a finished worker may still be leaving the dispatcher's Post.
-  std::vector<std::shared_ptr<TS3Thread>> workers_;
+  // Workers are joined once idle: a finished one may still be leaving the
+  // dispatcher's Post. Reports of workers that outlive the controller find it gone.
+  TWorkerOwner workers_;
   void JoinFinishedWorkers();
-  // Reports of workers that outlive the controller find it gone.
-  std::shared_ptr<TSyncController*> self_;
 };
 
 }  // namespace tessellink

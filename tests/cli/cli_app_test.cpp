@@ -212,7 +212,7 @@ TEST_F(CliTest, ExitStatusAndMessages) {
       {{"--json=yes", "stats"}, kCliUsage, "--json takes no value"},
       {{"--file", sample, "stats", "extra"}, kCliUsage, "too many arguments"},
       {{"--file", sample, "search"}, kCliUsage, "missing argument"},
-      {{"--file", sample, "--all", "stats"}, kCliUsage, "--all applies to search only"},
+      {{"--file", sample, "--all", "stats"}, kCliUsage, "--all applies to search, edit, delete and move only"},
       {{"--file", sample, "search", "--fields", "body", "x"}, kCliUsage, "unknown search field 'body'"},
       {{"--file", sample, "search", "--fields", ",", "x"}, kCliUsage, "--fields needs"},
       {{"--file", sample, "recent", "abc"}, kCliUsage, "positive integer"},

@@ -8,6 +8,7 @@
 #include "settings/app_settings.h"
 #include "settings/password_scramble.h"
 #include "share/posts_test_server.h"
+#include "session/bookmark_session.h"
 #include "share/share_commands.h"
 #include "store/xbel_builder.h"
 #include "support/test_support.h"
@@ -36,7 +37,7 @@ constexpr const char* kDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
     <info><metadata owner="http://www.tessellink.net/xbel/Share">public</metadata></info></bookmark>
 </xbel>)";
 
-class FakeQuestions : public IShareQuestions {
+class FakeQuestions : public IUserQuestions {
  public:
   bool AskYesNo(const std::string& question) override {
     calls.push_back("ask: " + question);
@@ -44,16 +45,25 @@ class FakeQuestions : public IShareQuestions {
   }
   void Inform(const std::string& notice) override { calls.push_back("inform: " + notice); }
   void ShowError(const std::string& message) override { calls.push_back("error: " + message); }
-  void OpenOptionsDialog() override { calls.push_back("options"); }
+  int Choose(const TChoiceQuestion& question) override {
+    calls.push_back("choose: " + question.text);
+    return -1;
+  }
   bool answer = true;
   Strings calls;
+};
+
+struct SaveCounter : ISessionListener {
+  int saves = 0;
+  void DocumentSaved() override { ++saves; }
 };
 
 class ShareCommandsTest : public testing::Test {
  protected:
   ShareCommandsTest() : server_(dir_.path()) {
     test::WriteFile(dir_ / "doc.xbel", kDocument);
-    builder_.LoadDocument(dir_ / "doc.xbel");
+    session_.Open(dir_ / "doc.xbel");
+    session_.AddListener(&saves_);
     settings_.SetUsername("alice");
     settings_.SetPassword(Scramble("s3cret"));
     settings_.SetPostsApiUrl(server_.Url());
@@ -62,9 +72,9 @@ class ShareCommandsTest : public testing::Test {
   // Runs one command to its end, on this thread's queue, as the window's event loop would.
   template <typename Command>
   bool Run(Command command, const std::string& caFile = {}) {
-    TShareCommands commands(settings_, builder_, dir_.path(), questions_, dispatcher_);
+    TShareCommands commands(session_, questions_, dispatcher_);
     commands.CaFile = caFile.empty() ? server_.CaFile() : caFile;
-    commands.SetModified = [this](bool) { ++saves_; };
+    commands.OpenOptionsDialog = [this] { questions_.calls.push_back("options"); };
     commands.StatusPanel = [this](const std::string& text) { status_.push_back(text); };
     commands.ProgressStep = [this] { ++steps_; };
     commands.ProgressMaximum = [this](int64_t max) { maximum_ = max; };
@@ -76,7 +86,7 @@ class ShareCommandsTest : public testing::Test {
 
   std::vector<TXMLBookmarkType> All() {
     std::vector<TXMLBookmarkType> all;
-    builder_.CollectBookmarks(builder_.Root(), all, CollectMode::All);
+    session_.Builder().CollectBookmarks(session_.Root(), all, CollectMode::All);
     return all;
   }
   Strings Marks() {
@@ -89,15 +99,16 @@ class ShareCommandsTest : public testing::Test {
     for (const test::TestRequest& r : server_.Requests()) urls.push_back(r.Param("url"));
     return urls;
   }
-  TXMLFolderType Stuff() { return builder_.Root().Folder()[0]; }
+  TXMLFolderType Stuff() { return session_.Root().Folder()[0]; }
 
   test::TempDir dir_;
   test::PostsTestServer server_;
-  TXbelBuilder builder_;
   TXMLAppSettingType settings_;
+  TBookmarkSession session_{dir_.path(), &settings_};
+  SaveCounter saves_;
   FakeQuestions questions_;
   TQueueDispatcher dispatcher_;
-  int saves_ = 0, steps_ = 0;
+  int steps_ = 0;
   int64_t maximum_ = -1;
   Strings status_;
   std::string lastError_;
@@ -115,10 +126,11 @@ TEST_F(ShareCommandsTest, FolderShareSendsEverythingOnYesAndOnlyTheUnsharedOnNo)
     SCOPED_TRACE(c.overwrite);
     test::PostsTestServer server(dir_.path());
     settings_.SetPostsApiUrl(server.Url());
-    builder_.LoadDocument(dir_ / "doc.xbel");
+    test::WriteFile(dir_ / "doc.xbel", kDocument);  // the first round saved its marks
+    session_.Open(dir_ / "doc.xbel");
     questions_ = {};
     questions_.answer = c.overwrite;
-    steps_ = saves_ = 0;
+    steps_ = saves_.saves = 0;
     ASSERT_TRUE(Run([this](TShareCommands& s) { return s.ShareFolder(Stuff(), TShareMark::Public); },
                     server.CaFile()));
     EXPECT_EQ(lastError_, "");
@@ -132,7 +144,7 @@ TEST_F(ShareCommandsTest, FolderShareSendsEverythingOnYesAndOnlyTheUnsharedOnNo)
     EXPECT_EQ(sent, c.sent);
     EXPECT_EQ(maximum_, static_cast<int64_t>(c.sent.size()));
     EXPECT_EQ(steps_, static_cast<int>(c.sent.size()));
-    EXPECT_EQ(saves_, 1);
+    EXPECT_EQ(saves_.saves, 1);
     EXPECT_EQ(Marks(), (Strings{"public", "public", "public", c.overwrite ? "public" : "private", "public", "public"}));
   }
 }
@@ -157,7 +169,7 @@ TEST_F(ShareCommandsTest, UnshareSendsTheFullAddressAndMarksNo) {
   EXPECT_EQ(server_.Requests()[0].path, "/v1/posts/delete");
   EXPECT_EQ(SentUrls(), Strings{"http://www.noscheme.test/page"});
   EXPECT_EQ(Marks()[5], "no");
-  EXPECT_EQ(saves_, 1);
+  EXPECT_EQ(saves_.saves, 1);
 }
 
 TEST_F(ShareCommandsTest, AFailureMidwayKeepsTheMarksOfWhatWasSentAndLeavesTheRest) {
@@ -170,11 +182,11 @@ TEST_F(ShareCommandsTest, AFailureMidwayKeepsTheMarksOfWhatWasSentAndLeavesTheRe
   EXPECT_EQ(status_, Strings{lastError_});
   EXPECT_EQ(SentUrls(), (Strings{"http://one.test/", "http://two.test/", "http://three.test/"}));
   EXPECT_EQ(Marks(), (Strings{"private", "private", before[2], before[3], before[4], before[5]}));
-  EXPECT_EQ(saves_, 1) << "the marks that were set are saved";
+  EXPECT_EQ(saves_.saves, 1) << "the marks that were set are saved";
 }
 
 TEST_F(ShareCommandsTest, RefusedRequestsChangeNothing) {
-  const std::string before = builder_.Document().SaveText(XbelSaveMode::Ordinary);
+  const std::string before = session_.Builder().Document().SaveText(XbelSaveMode::Ordinary);
   test::TempDir otherDir;
   test::PostsTestServer otherName(otherDir.path(), "DNS:other.example");
 
@@ -197,7 +209,7 @@ TEST_F(ShareCommandsTest, RefusedRequestsChangeNothing) {
   EXPECT_NE(lastError_.find("not a posts document"), std::string::npos) << lastError_;
   EXPECT_EQ(questions_.calls.back(), "error: " + lastError_);
 
-  EXPECT_EQ(builder_.Document().SaveText(XbelSaveMode::Ordinary), before);
+  EXPECT_EQ(session_.Builder().Document().SaveText(XbelSaveMode::Ordinary), before);
   EXPECT_TRUE(server_.Requests().size() == 1u && server_.Requests()[0].path == "/v1/posts/all");
 }
 
@@ -210,7 +222,7 @@ TEST_F(ShareCommandsTest, WithoutAnAccountNothingIsSent) {
   EXPECT_EQ(questions_.calls, (Strings{"inform: " + message, "options", "inform: " + message, "options",
                                        "error: " + message, "options"}));
   EXPECT_TRUE(server_.Requests().empty());
-  EXPECT_EQ(saves_, 0);
+  EXPECT_EQ(saves_.saves, 0);
 }
 
 TEST_F(ShareCommandsTest, DownloadMergesTheCollectionAndASecondOneAddsNothing) {
@@ -222,11 +234,30 @@ TEST_F(ShareCommandsTest, DownloadMergesTheCollectionAndASecondOneAddsNothing) {
     EXPECT_EQ(lastError_, "");
     // Bookmarks missing from the collection lose their marks, "no" included.
     EXPECT_EQ(Marks(), (Strings{"private", "", "", "", "", "", "public"}));
-    ASSERT_EQ(builder_.Root().Folder().Count(), 2u);
-    EXPECT_EQ(builder_.Root().Folder()[1].Title(), "WebShare");
-    EXPECT_EQ(builder_.Root().Folder()[1].Bookmark().Count(), 1u);
+    ASSERT_EQ(session_.Root().Folder().Count(), 2u);
+    EXPECT_EQ(session_.Root().Folder()[1].Title(), "WebShare");
+    EXPECT_EQ(session_.Root().Folder()[1].Bookmark().Count(), 1u);
+    // The second collection changes nothing, and nothing is written.
+    EXPECT_EQ(saves_.saves, 1);
   }
-  EXPECT_EQ(saves_, 2);
+}
+
+// The mark of a bookmark the user deleted while its request was on the way
+// has nowhere to go: it is dropped, and the handle is never touched.
+TEST_F(ShareCommandsTest, ABookmarkDeletedWhileItIsSharedGetsNoMark) {
+  TShareCommands commands(session_, questions_, dispatcher_);
+  commands.CaFile = server_.CaFile();
+  int marked = 0;
+  commands.Marked = [&marked](TXMLBookmarkType, std::string_view) { ++marked; };
+  const TXMLBookmarkType one = All()[0];
+  ASSERT_TRUE(commands.ShareBookmarks({one}, TShareMark::Private));
+  const TXMLBookmarkType deleted[] = {one};
+  session_.Remove(deleted);
+  commands.RunUntilIdle(dispatcher_);
+  EXPECT_EQ(commands.LastError(), "");
+  EXPECT_EQ(server_.Requests().size(), 1u);
+  EXPECT_EQ(marked, 0);
+  EXPECT_EQ(Marks(), (Strings{"public", "no", "private", "", "public"}));
 }
 
 TEST_F(ShareCommandsTest, MarksReachTheDocumentOnlyOnTheOwnersThread) {

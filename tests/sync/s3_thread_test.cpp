@@ -9,7 +9,9 @@
 
 #include "app/environment_services.h"
 #include "common/atomic_file.h"
+#include "session/bookmark_session.h"
 #include "store/xbel_document.h"
+#include "sync/sync_controller.h"
 #include "support/test_support.h"
 #include "sync/fake_s3_server.h"
 
@@ -243,7 +245,7 @@ class S3SyncTest : public S3ThreadTest {
  protected:
   S3SyncTest() {
     WriteFile(defaultFile_, OneBookmarkXbel("Local", "http://local.example/"));
-    open_ = TXbelDocument::Load(defaultFile_);
+    open_.Open(defaultFile_);
     before_ = ReadFile(defaultFile_);
   }
 
@@ -254,7 +256,7 @@ class S3SyncTest : public S3ThreadTest {
     worker->MergeStep = [this](const std::filesystem::path& downloaded) {
       EXPECT_EQ(std::this_thread::get_id(), owner_);
       ++merges_;
-      return MergeDownloadedFile(*open_, downloaded, defaultFile_);
+      return MergeDownloadedFile(open_, downloaded);
     };
     return worker;
   }
@@ -272,7 +274,7 @@ class S3SyncTest : public S3ThreadTest {
 
   TempDir dir_;
   std::filesystem::path defaultFile_ = dir_ / "default.xbel";
-  std::unique_ptr<TXbelDocument> open_;
+  TBookmarkSession open_;
   std::string before_;
   int merges_ = 0;
 };
@@ -290,7 +292,7 @@ TEST_F(S3SyncTest, DownloadsMergesOnTheOwnerThreadAndUploadsTheNewVersion) {
   const std::string merged = ReadFile(defaultFile_);
   EXPECT_NE(merged.find("http://local.example/"), std::string::npos);
   EXPECT_NE(merged.find("http://remote.example/"), std::string::npos);
-  EXPECT_NE(open_->SaveText(XbelSaveMode::Ordinary).find("http://remote.example/"), std::string::npos);
+  EXPECT_NE(open_.Builder().Document().SaveText(XbelSaveMode::Ordinary).find("http://remote.example/"), std::string::npos);
 
   const auto object = server_.Object(kObject);
   ASSERT_TRUE(object);

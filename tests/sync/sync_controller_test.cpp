@@ -11,7 +11,7 @@
 #include "app/environment_services.h"
 #include "settings/app_settings.h"
 #include "settings/password_scramble.h"
-#include "store/xbel_builder.h"
+#include "session/bookmark_session.h"
 #include "store/xbel_document.h"
 #include "support/test_support.h"
 #include "sync/fake_s3_server.h"
@@ -24,6 +24,7 @@ using test::Intervention;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
+namespace fs = std::filesystem;
 
 constexpr char kObject[] = "corvane_bmk/alice.xbel";
 
@@ -31,7 +32,7 @@ using test::OneBookmarkXbel;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class FakeQuestions : public ISyncQuestions {
+class FakeQuestions : public IUserQuestions {
  public:
   bool AskYesNo(const std::string& question) override {
     asked.push_back(question);
@@ -39,9 +40,10 @@ class FakeQuestions : public ISyncQuestions {
   }
   void Inform(const std::string& notice) override { notices.push_back(notice); }
   void ShowError(const std::string& message) override { errors.push_back(message); }
-  SyncChoice ChooseConflictAction() override {
+  int Choose(const TChoiceQuestion& question) override {
     ++conflicts;
-    return choice;
+    EXPECT_EQ(question.choices.size(), 3u);
+    return choice == SyncChoice::Cancel ? -1 : static_cast<int>(choice);
   }
   bool answer = true;
   SyncChoice choice = SyncChoice::Cancel;
@@ -61,7 +63,8 @@ class SyncControllerTest : public ::testing::Test {
     account.SetStorageUrl(endpoint.storageHost);
     settings_.SetDefaultFile(defaultFile_.string());
     WriteFile(defaultFile_, OneBookmarkXbel("Local", "http://local.example/"));
-    builder_.LoadDocument(defaultFile_);
+    session_.Open(defaultFile_);
+    session_.AddListener(&resets_);
   }
 
   // Writes the record, then makes the controller that reads it.
@@ -72,9 +75,7 @@ class SyncControllerTest : public ::testing::Test {
     record.Local.version = local;
     SaveFileInfo(record);
     controller_ = std::make_unique<TSyncController>(
-        dir_.path(), settings_, builder_, defaultFile_, questions_,
-        [this](const std::string& text) { statuses_.push_back(text); }, dispatcher_);
-    controller_->DocumentChanged = [this] { ++documentChanges_; };
+        session_, questions_, [this](const std::string& text) { statuses_.push_back(text); }, dispatcher_);
     return *controller_;
   }
 
@@ -112,11 +113,16 @@ class SyncControllerTest : public ::testing::Test {
   TempDir dir_;
   std::filesystem::path defaultFile_ = dir_ / "default.xbel";
   TXMLAppSettingType settings_;
-  TXbelBuilder builder_;
+  TBookmarkSession session_{dir_.path(), &settings_};
+  // A merge or a download replaced the open document.
+  struct Resets : ISessionListener {
+    int count = 0;
+    void AfterReset() override { ++count; }
+  } resets_;
+  int& documentChanges_ = resets_.count;
   FakeQuestions questions_;
   TQueueDispatcher dispatcher_;
   std::vector<std::string> statuses_;
-  int documentChanges_ = 0;
   std::unique_ptr<TSyncController> controller_;
 };
 
@@ -162,7 +168,7 @@ TEST_P(SyncDecisionRows, LeadToTheirTransferAndRecord) {
     case Action::Download:
       EXPECT_EQ(controller_->LastStatus(), "Download succeeded.");
       EXPECT_EQ(ReadFile(defaultFile_), remote);
-      EXPECT_TRUE(Has(builder_.Document().SaveText(XbelSaveMode::Ordinary), "http://remote.example/"));
+      EXPECT_TRUE(Has(session_.Builder().Document().SaveText(XbelSaveMode::Ordinary), "http://remote.example/"));
       EXPECT_EQ(documentChanges_, 1);
       break;
     case Action::Nothing:
@@ -240,7 +246,7 @@ TEST_F(SyncConflict, MergeUploadsTheNextVersionAndThenBothSidesAreIdentical) {
     EXPECT_TRUE(Has(text, "http://local.example/")) << text;
     EXPECT_TRUE(Has(text, "http://remote.example/")) << text;
   }
-  EXPECT_TRUE(Has(builder_.Document().SaveText(XbelSaveMode::Ordinary), "http://remote.example/"));
+  EXPECT_TRUE(Has(session_.Builder().Document().SaveText(XbelSaveMode::Ordinary), "http://remote.example/"));
   EXPECT_EQ(documentChanges_, 1);
   ExpectRecord(6, 6);
 
@@ -456,7 +462,8 @@ TEST_F(SyncControllerTest, NoUserNameDoesNothing) {
 
 TEST_F(SyncControllerTest, OpenFileDifferingOnlyInLetterCaseIsTheDefault) {
   Controller(2, 3);
-  controller_->SetOpenFile(dir_ / "DEFAULT.XBEL");
+  fs::copy_file(defaultFile_, dir_ / "DEFAULT.XBEL");
+  session_.Open(dir_ / "DEFAULT.XBEL");
   EXPECT_TRUE(controller_->EnsureDefaultFile());
   EXPECT_TRUE(questions_.asked.empty());
 }
@@ -464,7 +471,8 @@ TEST_F(SyncControllerTest, OpenFileDifferingOnlyInLetterCaseIsTheDefault) {
 TEST_F(SyncControllerTest, AnotherOpenFileAsksToBecomeTheDefault) {
   Controller(2, 3);
   const auto other = dir_ / "other.xbel";
-  controller_->SetOpenFile(other);
+  fs::copy_file(defaultFile_, other);
+  session_.Open(other);
 
   questions_.answer = false;
   EXPECT_FALSE(controller_->EnsureDefaultFile());
