@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   TXMLAppSettingType settings = LoadAppSetting(dataFolder / kAppSettingFileName);
   TBookmarkSession session(dataFolder, &settings);
   TMessageBoxQuestions questions;
-  TMainWindow window(session, settings, questions);
+  TBkMainForm window(session, settings, questions);
   questions.SetParent(&window);
   window.OpenDocument(QString::fromStdString(session.DefaultFilePath().string()));
   window.show();

@@ -7,18 +7,18 @@
 
 namespace tessellink {
 
-TMainWindow::TMainWindow(TBookmarkSession& session, TXMLAppSettingType& settings, IUserQuestions& questions,
+TBkMainForm::TBkMainForm(TBookmarkSession& session, TXMLAppSettingType& settings, IUserQuestions& questions,
                          QWidget* parent)
     : QMainWindow(parent), session_(session), settings_(settings), questions_(questions) {
-  setObjectName("MainForm");
+  setObjectName("BkMainForm");
   setAccessibleName("Tessellink");
   resize(900, 600);
   UpdateTitle();
 }
 
-TMainWindow::~TMainWindow() = default;
+TBkMainForm::~TBkMainForm() = default;
 
-void TMainWindow::OpenDocument(const QString& file) {
+void TBkMainForm::OpenDocument(const QString& file) {
   try {
     session_.Open(file.toStdString());
   } catch (const std::exception& e) {
@@ -27,9 +27,9 @@ void TMainWindow::OpenDocument(const QString& file) {
   UpdateTitle();
 }
 
-void TMainWindow::ShowAddBookmark(const QString&, const QString&) {}
+void TBkMainForm::ShowAddBookmark(const QString&, const QString&) {}
 
-void TMainWindow::UpdateTitle() {
+void TBkMainForm::UpdateTitle() {
   const auto& file = session_.File();
   setWindowTitle(file.empty() ? QStringLiteral("Tessellink")
                               : QString::fromStdString(file.filename().string()) + QStringLiteral(" - Tessellink"));

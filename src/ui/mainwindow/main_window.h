@@ -12,12 +12,12 @@ class TBookmarkSession;
 class TXMLAppSettingType;
 class IUserQuestions;
 
-class TMainWindow : public QMainWindow {
+class TBkMainForm : public QMainWindow {
   Q_OBJECT
  public:
-  TMainWindow(TBookmarkSession& session, TXMLAppSettingType& settings, IUserQuestions& questions,
+  TBkMainForm(TBookmarkSession& session, TXMLAppSettingType& settings, IUserQuestions& questions,
               QWidget* parent = nullptr);
-  ~TMainWindow() override;
+  ~TBkMainForm() override;
 
  public slots:
   // What a hand-over from a second start asks for.

@@ -31,7 +31,7 @@ class MainWindowTest : public QObject {
     TXMLAppSettingType settings;
     TBookmarkSession session(dir.path(), &settings);
     NoQuestions questions;
-    TMainWindow window(session, settings, questions);
+    TBkMainForm window(session, settings, questions);
     window.OpenDocument(QString::fromStdString((dir / "a.xbel").string()));
     QCOMPARE(window.windowTitle(), QStringLiteral("a.xbel - Tessellink"));
     window.OpenDocument(QString::fromStdString((dir / "missing.xbel").string()));
