@@ -2,7 +2,8 @@
 // first paint, the rebuild after a new document, switching folders, header
 // sorts, quick search keystrokes and one edit with its save.
 // `views_bench --memory` instead prints the resident memory the views add
-// above the loaded session (a process of its own, so no benchmark state counts).
+// above the loaded session (a process of its own, so no benchmark state counts);
+// `views_bench --show [FILE]` shows the views on the display, to look at them.
 
 #include <benchmark/benchmark.h>
 
@@ -184,10 +185,30 @@ int Memory() {
   return 0;
 }
 
+int Show(const fs::path& file) {
+  TXMLAppSettingType settings;
+  TBookmarkSession session;
+  session.Open(file);
+  TBookmarkViews views(session, settings);
+  views.setWindowTitle(TBookmarkViews::WindowTitle(file));
+  views.resize(1100, 700);
+  views.show();
+  return QApplication::exec();
+}
+
 }  // namespace
 }  // namespace tessellink::bench
 
 int main(int argc, char** argv) {
+  const bool show = argc > 1 && std::strcmp(argv[1], "--show") == 0;
+  if (show) {
+    QApplication app(argc, argv);
+    if (argc > 2) return tessellink::bench::Show(argv[2]);
+    const int rc = tessellink::bench::Show(tessellink::bench::WorkFile());
+    std::filesystem::remove(tessellink::bench::WorkFile());
+    std::filesystem::remove(tessellink::bench::CorpusFile());
+    return rc;
+  }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   // Written before any measurement, so the corpus text is not counted.
