@@ -34,7 +34,9 @@ TActionStates ActionStates(const TViewState& s) {
   if (s.folder == TFolderFocus::Fixed || s.folder == TFolderFocus::LibraryRoot)
     off({A::DeleteFolder, A::RenameFolder});
   if (s.folder == TFolderFocus::Fixed)
-    off({A::Copy, A::Cut, A::ShareFolder, A::ShareFolderPrivate, A::AddFolder, A::Paste, A::NewBmk});
+    off({A::Copy, A::Cut, A::ShareFolder, A::ShareFolderPrivate, A::AddFolder, A::Paste});
+  // A new bookmark goes to the library root while a fixed entry is focused,
+  // so that Insert works from the first moment on ("All" is focused at start).
   if (!s.clipboardHolds || !s.pasteFits) off({A::Paste});
 
   // Copy and cut take what the focused view shows: the selected rows of the

@@ -10,7 +10,7 @@
 
 namespace tessellink {
 
-enum class TAction : std::size_t {
+enum class TAction : int {
   FileNew, FileOpen, FileSaveAs, Save, Import, Export, Exit,
   Cut, Copy, Paste, SearchEx, Search,
   OpenInBrowser, NewBmk, OpenBmk, Delete, MailTo, SetHot, ExportToHtml,

@@ -155,15 +155,6 @@ bool TMainCommands::SaveAs(const fs::path& file) {
 
 // ---------------------------------------------------------------- search
 
-TSearchCondition QuickSearchCondition(const std::string& text, uint8_t fields) {
-  TSearchCondition c;
-  c.Keywords = text;
-  c.Fields = fields;
-  c.CaseSensitive = false;
-  c.AllWords = true;  // narrowing as the user types more words
-  return c;
-}
-
 TSearchCondition DialogSearchCondition(const std::string& text, const TSearchScope& scope) {
   TSearchCondition c;
   c.Keywords = text;

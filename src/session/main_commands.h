@@ -83,6 +83,7 @@ class TMainCommands {
 
   TBookmarkSession& Session() { return session_; }
   TBookmarkClipboard& Clipboard() { return clipboard_; }
+  const TBookmarkClipboard& Clipboard() const { return clipboard_; }
 
   // How links and the mail program are opened; by default nothing opens
   // (the window hands its launcher in).
@@ -116,8 +117,6 @@ class TMainCommands {
 };
 
 // The search requests.
-// Quick search: the field set of the tool bar's field menu; any word.
-TSearchCondition QuickSearchCondition(const std::string& text, uint8_t fields);
 struct TSearchScope {
   bool all = true, title = false, link = false, tags = false, desc = false;
 };

@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {A::OpenBmk, A::OpenInBrowser, A::Copy, A::Cut, A::Delete, A::SetHot, A::MailTo, A::Share,
                    A::ShareAsPublic, A::DeleteShare}},
         StateCase{"ListUnderAll", {F::BookmarkList, K::Fixed, true, 1, true},
-                  {A::OpenBmk, A::OpenInBrowser, A::Delete, A::SetHot},
-                  {A::Copy, A::Cut, A::Paste, A::NewBmk, A::AddFolder, A::DeleteFolder, A::RenameFolder,
+                  {A::OpenBmk, A::OpenInBrowser, A::Delete, A::SetHot, A::NewBmk},
+                  {A::Copy, A::Cut, A::Paste, A::AddFolder, A::DeleteFolder, A::RenameFolder,
                    A::ShareFolder}},
         StateCase{"TreeOnFolder", {F::FolderTree, K::Folder, true, 1, true},
                   {A::Copy, A::Cut, A::Paste, A::AddFolder, A::DeleteFolder, A::RenameFolder, A::ShareFolder},
@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {A::Paste, A::AddFolder, A::NewBmk},
                   {A::Copy, A::Cut, A::DeleteFolder, A::RenameFolder}},
         StateCase{"TreeOnHot", {F::FolderTree, K::Fixed, true, 1, true},
-                  {A::OpenBmk},
-                  {A::Copy, A::Cut, A::Paste, A::NewBmk, A::AddFolder, A::DeleteFolder, A::RenameFolder}},
+                  {A::OpenBmk, A::NewBmk},
+                  {A::Copy, A::Cut, A::Paste, A::AddFolder, A::DeleteFolder, A::RenameFolder}},
         StateCase{"CutFolderOverItsOwnSubfolder", {F::FolderTree, K::Folder, false, 0, true, false},
                   {A::Copy, A::Cut},
                   {A::Paste}},
@@ -379,9 +379,6 @@ TEST(FileCommands, OverwriteQuestionsAndLoadFailure) {
 // ---------------------------------------------------------------- search
 
 TEST(Search, ConditionsAndHistory) {
-  const TSearchCondition quick = QuickSearchCondition("news", sfTitle);
-  EXPECT_EQ(quick.Fields, sfTitle);
-  EXPECT_FALSE(quick.CaseSensitive);
   TSearchScope scope;
   scope.all = false;
   scope.link = scope.tags = true;
