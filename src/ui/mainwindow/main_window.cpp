@@ -160,6 +160,10 @@ TBkMainForm::TBkMainForm(TBookmarkSession& session, TXMLAppSettingType& settings
 TBkMainForm::~TBkMainForm() {
   if (!layoutSaved_) SaveLayout();
   session_.RemoveListener(this);
+  // The children go after this body; the focus they give up must not reach a half-gone window.
+  disconnect(qApp, nullptr, this, nullptr);
+  views_->disconnect(this);
+  views_ = nullptr;
 }
 
 void TBkMainForm::SetBrowserLauncher(TUrlLauncher launcher) {
@@ -405,12 +409,8 @@ void TBkMainForm::CreateToolBars() {
   connect(searchBox_, &QLineEdit::returnPressed, this, [this] { QuickSearch(); });
   searchBox_->installEventFilter(this);
 
-  // Filled by the browser list: one button per browser, at the right end.
-  browserBar_ = addToolBar("Browsers");
-  browserBar_->setObjectName("TBXBrowserToolbar");
-  browserBar_->setAccessibleName("Browsers");
-  browserBar_->setMovable(false);
-  browserBar_->setIconSize(QSize(22, 22));
+  // The browser tool bar ("TBXBrowserToolbar", one button per browser) is
+  // added by the start-up after these, so it stands at the right end.
 }
 
 void TBkMainForm::CreateStatusBar() {
@@ -496,6 +496,8 @@ void TBkMainForm::SetUpColumns() {
   for (int i = 0; i < static_cast<int>(headers.checked.size()); ++i)
     header->resizeSection(i, ReadColumnWidth(bookmarkIni_.Ini(), headers.checked[static_cast<std::size_t>(i)]));
 }
+
+QToolBar* TBkMainForm::BrowserToolBar() const { return findChild<QToolBar*>("TBXBrowserToolbar"); }
 
 QAction* TBkMainForm::ViewItem(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
 

@@ -51,8 +51,9 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   void SetFileAsker(std::function<QString(TFileQuestion)> asker) { askFile_ = std::move(asker); }
   // Opens a link in the chosen browser; xdg-open by default.
   void SetBrowserLauncher(TUrlLauncher launcher);
-  // The tool bar at the right end that holds one button per browser.
-  QToolBar* BrowserToolBar() const { return browserBar_; }
+  // The tool bar at the right end with one button per browser, once the
+  // start-up has added it; null before.
+  QToolBar* BrowserToolBar() const;
 
   // ---- parts, for the program and the tests
   TBookmarkViews* Views() const { return views_; }
@@ -159,7 +160,6 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   QMenu* folderMenu_ = nullptr;
   QMenu* tagMenu_ = nullptr;
   QToolBar* mainBar_ = nullptr;
-  QToolBar* browserBar_ = nullptr;
   QLineEdit* searchBox_ = nullptr;
   std::array<QLabel*, 3> status_{};
   QProgressBar* progress_ = nullptr;

@@ -123,7 +123,7 @@ class MainWindowTest : public QObject {
     for (const char* name : {"actNewBmk", "actOpenInBrowser", "FileOpen1", "actCut", "actDeleteFolder"})
       QVERIFY2(f.window->findChild<QAction*>(name), name);
     QVERIFY(f.window->findChild<QLineEdit*>("cbSearch"));
-    QVERIFY(f.window->BrowserToolBar());
+    QVERIFY(!f.window->BrowserToolBar());  // the start-up adds it
     // "All" is focused at start: no copy, but a new bookmark (it goes to the library root).
     QVERIFY(!f.Enabled(TAction::Copy));
     QVERIFY(f.Enabled(TAction::NewBmk));
