@@ -65,6 +65,7 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   TBookmarkExForm* AddBookmarkForm();
   QMenu* ListMenu() const { return listMenu_; }
   QMenu* FolderMenu() const { return folderMenu_; }
+  QMenu* BundleMenu() const { return bundleMenu_; }
   // The View menu's check items by their stored names ("TBXItem15", ...).
   QAction* ViewItem(const char* name) const;
   TLayoutFile& BookmarkIni() { return bookmarkIni_; }
@@ -125,6 +126,10 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   void FileOpen();
   void FileSaveAs();
   void ShowColumns();
+  // The bundle list's commands: "New bundle", "Delete", "Property".
+  void NewBundle();
+  void EditBundle(int row);
+  void DeleteBundle();
   void EscapeKey();
   void ClipboardChanged();
   uint8_t QuickSearchFields() const;
@@ -159,6 +164,7 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   QMenu* listMenu_ = nullptr;
   QMenu* folderMenu_ = nullptr;
   QMenu* tagMenu_ = nullptr;
+  QMenu* bundleMenu_ = nullptr;
   QToolBar* mainBar_ = nullptr;
   QLineEdit* searchBox_ = nullptr;
   std::array<QLabel*, 3> status_{};
