@@ -97,7 +97,7 @@ TBookmarkForm::TBookmarkForm(TBookmarkSession& session, IUserQuestions& question
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons_);
-  resize(520, 360);
+  resize(540, 330);
   tags_->SetTags(DocumentTags(session_));
   RestorePosition();
 }

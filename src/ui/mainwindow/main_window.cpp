@@ -129,7 +129,7 @@ TBkMainForm::TBkMainForm(TBookmarkSession& session, TXMLAppSettingType& settings
   setAccessibleName("Tessellink");
   setWindowIcon(style()->standardIcon(QStyle::SP_DirLinkIcon));
   if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") QIcon::setThemeName("Adwaita");
-  resize(1000, 640);
+  resize(1180, 720);
 
   views_ = new TBookmarkViews(session_, settings_, this);
   views_->setObjectName("BookmarkViews");
@@ -160,6 +160,10 @@ TBkMainForm::TBkMainForm(TBookmarkSession& session, TXMLAppSettingType& settings
 TBkMainForm::~TBkMainForm() {
   if (!layoutSaved_) SaveLayout();
   session_.RemoveListener(this);
+  // The children go after this body; the focus they give up must not reach a half-gone window.
+  disconnect(qApp, nullptr, this, nullptr);
+  views_->disconnect(this);
+  views_ = nullptr;
 }
 
 void TBkMainForm::SetBrowserLauncher(TUrlLauncher launcher) {
@@ -344,6 +348,14 @@ void TBkMainForm::CreateMenus() {
   tagMenu_ = new QMenu(this);
   tagMenu_->setObjectName("pmTag");
   tagMenu_->addActions({sortByCount_, sortByTitle_});
+
+  bundleMenu_ = new QMenu(this);
+  bundleMenu_->setObjectName("pmBundle");
+  bundleMenu_->addAction("New bundle", this, &TBkMainForm::NewBundle)->setObjectName("mnuNewBundle");
+  bundleMenu_->addAction("Delete", this, &TBkMainForm::DeleteBundle)->setObjectName("mnuDeleteBundle");
+  bundleMenu_->addAction("Property", this, [this] {
+    EditBundle(views_->BundleList()->currentIndex().row());
+  })->setObjectName("mnuBundleProperty");
 }
 
 void TBkMainForm::CreateToolBars() {
@@ -405,12 +417,8 @@ void TBkMainForm::CreateToolBars() {
   connect(searchBox_, &QLineEdit::returnPressed, this, [this] { QuickSearch(); });
   searchBox_->installEventFilter(this);
 
-  // Filled by the browser list: one button per browser, at the right end.
-  browserBar_ = addToolBar("Browsers");
-  browserBar_->setObjectName("TBXBrowserToolbar");
-  browserBar_->setAccessibleName("Browsers");
-  browserBar_->setMovable(false);
-  browserBar_->setIconSize(QSize(22, 22));
+  // The browser tool bar ("TBXBrowserToolbar", one button per browser) is
+  // added by the start-up after these, so it stands at the right end.
 }
 
 void TBkMainForm::CreateStatusBar() {
@@ -457,6 +465,7 @@ void TBkMainForm::ConnectViews() {
   connect(views_, &TBookmarkViews::OpenRequested, this, [this] { Run(TAction::OpenInBrowser); });
   connect(views_, &TBookmarkViews::ContextMenuRequested, this,
           [this](TViewFocus view, const QPoint& pos) { ShowContextMenu(static_cast<int>(view), pos); });
+  connect(views_, &TBookmarkViews::BundleEditRequested, this, &TBkMainForm::EditBundle);
   connect(views_, &TBookmarkViews::QuickSearchFocusRequested, this,
           [this] { searchBox_->setFocus(Qt::OtherFocusReason); });
   connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
@@ -476,6 +485,13 @@ void TBkMainForm::ShowContextMenu(int view, const QPoint& globalPos) {
     case TViewFocus::TagList:
       tagMenu_->popup(globalPos);
       break;
+    case TViewFocus::BundleList: {
+      const bool row = views_->BundleList()->currentIndex().isValid();
+      for (QAction* a : bundleMenu_->actions())
+        if (a->objectName() != "mnuNewBundle") a->setEnabled(row);
+      bundleMenu_->popup(globalPos);
+      break;
+    }
     default:
       break;
   }
@@ -496,6 +512,8 @@ void TBkMainForm::SetUpColumns() {
   for (int i = 0; i < static_cast<int>(headers.checked.size()); ++i)
     header->resizeSection(i, ReadColumnWidth(bookmarkIni_.Ini(), headers.checked[static_cast<std::size_t>(i)]));
 }
+
+QToolBar* TBkMainForm::BrowserToolBar() const { return findChild<QToolBar*>("TBXBrowserToolbar"); }
 
 QAction* TBkMainForm::ViewItem(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
 

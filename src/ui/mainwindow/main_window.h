@@ -51,8 +51,9 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   void SetFileAsker(std::function<QString(TFileQuestion)> asker) { askFile_ = std::move(asker); }
   // Opens a link in the chosen browser; xdg-open by default.
   void SetBrowserLauncher(TUrlLauncher launcher);
-  // The tool bar at the right end that holds one button per browser.
-  QToolBar* BrowserToolBar() const { return browserBar_; }
+  // The tool bar at the right end with one button per browser, once the
+  // start-up has added it; null before.
+  QToolBar* BrowserToolBar() const;
 
   // ---- parts, for the program and the tests
   TBookmarkViews* Views() const { return views_; }
@@ -64,6 +65,7 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   TBookmarkExForm* AddBookmarkForm();
   QMenu* ListMenu() const { return listMenu_; }
   QMenu* FolderMenu() const { return folderMenu_; }
+  QMenu* BundleMenu() const { return bundleMenu_; }
   // The View menu's check items by their stored names ("TBXItem15", ...).
   QAction* ViewItem(const char* name) const;
   TLayoutFile& BookmarkIni() { return bookmarkIni_; }
@@ -124,6 +126,10 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   void FileOpen();
   void FileSaveAs();
   void ShowColumns();
+  // The bundle list's commands: "New bundle", "Delete", "Property".
+  void NewBundle();
+  void EditBundle(int row);
+  void DeleteBundle();
   void EscapeKey();
   void ClipboardChanged();
   uint8_t QuickSearchFields() const;
@@ -158,8 +164,8 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   QMenu* listMenu_ = nullptr;
   QMenu* folderMenu_ = nullptr;
   QMenu* tagMenu_ = nullptr;
+  QMenu* bundleMenu_ = nullptr;
   QToolBar* mainBar_ = nullptr;
-  QToolBar* browserBar_ = nullptr;
   QLineEdit* searchBox_ = nullptr;
   std::array<QLabel*, 3> status_{};
   QProgressBar* progress_ = nullptr;

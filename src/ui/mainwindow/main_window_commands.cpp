@@ -13,10 +13,12 @@
 #include "store/xbel_builder.h"
 #include "ui/dialogs/bookmark_ex_form.h"
 #include "ui/dialogs/bookmark_form.h"
+#include "ui/dialogs/bundle_edit_form.h"
 #include "ui/dialogs/header_set_form.h"
 #include "ui/dialogs/search_form.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/models/bookmark_list_model.h"
+#include "ui/models/bundle_list_model.h"
 #include "ui/models/folder_tree_model.h"
 #include "ui/views/bookmark_views.h"
 
@@ -290,6 +292,26 @@ void TBkMainForm::ShowColumns() {
   if (RunDialog(form) != QDialog::Accepted) return;
   bookmarkIni_.Save();
   SetUpColumns();
+}
+
+void TBkMainForm::NewBundle() {
+  TBundleEditForm form(questions_, {}, {}, this);
+  if (RunDialog(form) != QDialog::Accepted) return;
+  views_->BundleModel()->AddBundle(form.Title().toStdString(), form.Tags().toStdString());
+}
+
+void TBkMainForm::EditBundle(int row) {
+  const QModelIndex index = views_->BundleModel()->index(row, 0);
+  if (!index.isValid()) return;
+  TBundleEditForm form(questions_, index.data().toString(), index.data(TBundleListModel::TagsTextRole).toString(),
+                       this);
+  if (RunDialog(form) != QDialog::Accepted) return;
+  views_->BundleModel()->EditBundle(row, form.Title().toStdString(), form.Tags().toStdString());
+}
+
+void TBkMainForm::DeleteBundle() {
+  const int row = views_->BundleList()->currentIndex().row();
+  if (row >= 0) views_->BundleModel()->RemoveBundle(row);
 }
 
 TBookmarkExForm* TBkMainForm::AddBookmarkForm() {

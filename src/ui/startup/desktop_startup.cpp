@@ -17,6 +17,8 @@
 #include "common/errors.h"
 #include "platform/linux/instance_channel.h"
 #include "platform/linux/instance_lock.h"
+#include "platform/linux/program_starter.h"
+#include "settings/browser_launch.h"
 #include "session/bookmark_session.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/startup/instance_server.h"
@@ -185,6 +187,12 @@ bool TDesktopStartup::OpenWindow() {
   window_->addToolBar(Qt::TopToolBarArea, browserToolBar_);
   connect(browserToolBar_, &TBrowserToolBar::SaveFailed, this,
           [this](const QString& message) { Questions().ShowError(message.toStdString()); });
+  // Links the window opens go to the browser chosen in the tool bar.
+  window_->SetBrowserLauncher([this](const std::string& url) {
+    TDetachedProgramStarter starter;
+    const TLaunchResult result = OpenUrl(browserList_, url, starter, log_.get());
+    return result == TLaunchResult::Browser || result == TLaunchResult::SystemOpener;
+  });
 
   const bool loaded = OpenDefaultFile();
   if (firstRun_) services_.env->RegisterUrlProtocol();

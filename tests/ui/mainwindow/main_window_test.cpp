@@ -22,6 +22,9 @@
 #include "support/test_support.h"
 #include "ui/dialogs/bookmark_ex_form.h"
 #include "ui/dialogs/bookmark_form.h"
+#include "ui/dialogs/bundle_edit_form.h"
+#include "ui/dialogs/search_form.h"
+#include "ui/models/bundle_list_model.h"
 #include "ui/dialogs/header_set_form.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/models/bookmark_list_model.h"
@@ -123,7 +126,7 @@ class MainWindowTest : public QObject {
     for (const char* name : {"actNewBmk", "actOpenInBrowser", "FileOpen1", "actCut", "actDeleteFolder"})
       QVERIFY2(f.window->findChild<QAction*>(name), name);
     QVERIFY(f.window->findChild<QLineEdit*>("cbSearch"));
-    QVERIFY(f.window->BrowserToolBar());
+    QVERIFY(!f.window->BrowserToolBar());  // the start-up adds it
     // "All" is focused at start: no copy, but a new bookmark (it goes to the library root).
     QVERIFY(!f.Enabled(TAction::Copy));
     QVERIFY(f.Enabled(TAction::NewBmk));
@@ -331,6 +334,43 @@ class MainWindowTest : public QObject {
     QVERIFY(!f.window->isMinimized());
     f.window->Action(TAction::Exit)->trigger();
     QVERIFY(!f.window->isVisible());
+  }
+
+  // "Bundle Edit" from the bundle list's menu: a new bundle follows its title, is saved in the file.
+  void bundlesThroughTheirEditor() {
+    Fixture f;
+    f.window->SetDialogRunner([](QDialog& d) {
+      auto* form = qobject_cast<TBundleEditForm*>(&d);
+      QTest::keyClicks(form->TitleBox(), "Daily");
+      form->accept();
+      return form->result();
+    });
+    f.window->BundleMenu()->findChild<QAction*>("mnuNewBundle")->trigger();
+    QCOMPARE(f.Views()->BundleModel()->rowCount(), 1);
+    QVERIFY(test::ReadFile(f.dir / "default.xbel").find("title=\"Daily\"") != std::string::npos);
+    f.window->SetDialogRunner([](QDialog& d) {
+      auto* form = qobject_cast<TBundleEditForm*>(&d);
+      form->TagsBox()->setText("news sport");
+      form->accept();
+      return form->result();
+    });
+    emit f.Views()->BundleEditRequested(0);
+    QCOMPARE(f.Views()->BundleModel()->index(0, 0).data(TBundleListModel::TagsTextRole).toString().trimmed(),
+             QStringLiteral("news sport"));
+  }
+
+  // F3: the search dialog; OK shows what it found in every word.
+  void searchDialogShowsItsResult() {
+    Fixture f;
+    f.window->SetDialogRunner([](QDialog& d) {
+      auto* form = qobject_cast<TSearchForm*>(&d);
+      form->TextBox()->setCurrentText("w3.example");
+      form->accept();
+      return form->result();
+    });
+    QTest::keyClick(f.Views()->FolderTree(), Qt::Key_F3);
+    QCOMPARE(f.Views()->ListModel()->rowCount(), 1);
+    QCOMPARE(f.Views()->ListModel()->Record(0)->Title(), std::string_view("W3"));
   }
 
   // A hand-over: "Add new bookmark" filled in, OK default, the focused folder chosen.
