@@ -17,6 +17,7 @@ import sys
 import tempfile
 import time
 import traceback
+from xml.etree import ElementTree
 
 SKIP = 77
 HAND_OVER_LIMIT = 2.0  # seconds a second start may take
@@ -291,6 +292,13 @@ def case_second_start_hands_over(session, binary, work):
     session.screenshot("2-after-hand-over")
     names = [(role(w), w.name) for w in top_windows(program.app)]
     print("windows after the hand-over:", names)
+    add = program.window_named("Add new bookmark", timeout=5)
+    shown = {n.name: field_text(n) for n in walk(add) if role(n) in ("text", "entry") and n.name in ("Title", "Link")}
+    print("Add new bookmark shows:", shown)
+    check(shown == {"Title": "Example page", "Link": "http://example.org/page"}, "the add window shows %s" % shown)
+    cancel = find(add, lambda n: role(n) == "push button" and (n.name or "").replace("&", "") == "Cancel")
+    check(cancel is not None, "no Cancel in the add window")
+    click(cancel)
 
     # The browser tool bar: one button per entry of Browser.xml; a click makes it the default.
     toolbar = find(window, lambda n: role(n) == "tool bar" and n.name == "Browsers")
@@ -310,43 +318,49 @@ def case_second_start_hands_over(session, binary, work):
     program.stop()
 
 
+def field_text(node):
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def type_into(field, text):
+    """Focuses the field and types the text as key presses."""
+    field.queryComponent().grabFocus()
+    wait_until(lambda: field.getState().contains(atspi().STATE_FOCUSED), 5, "the focus in " + repr(field.name))
+    atspi().Registry.generateKeyboardEvent(0, text, atspi().KEY_STRING)
+    wait_until(lambda: field_text(field) == text, 5,
+               "%r in %r (it holds %r)" % (text, field.name, field_text(field)))
+
+
 def case_add_bookmark_with_insert(session, binary, work):
     data = os.path.join(work, "data-insert")
     program = Program(session, binary, data).start()
     window = program.main_window()
-    # The list of bookmarks has the focus when Insert adds one.
-    view = find(window, lambda n: n.name in ("vstBmk", "Bookmarks") and role(n) in ("table", "tree table", "tree",
-                                                                                     "list"))
-    if view is not None:
-        try:
-            view.queryComponent().grabFocus()
-        except Exception:
-            pass
+    session.screenshot("3-window-before-insert")
     key(XK_Insert)
-    dialog = program.window_named("Add new bookmark", timeout=10)
-    session.screenshot("3-add-new-bookmark")
-    # Title first, then the address, as the dialog's fields stand.
-    fields = [n for n in walk(dialog) if role(n) == "text" and n.getState().contains(atspi().STATE_EDITABLE)]
-    check(len(fields) >= 2, "the dialog has %d text fields" % len(fields))
-    by_name = {(f.name or ""): f for f in fields}
-    title = by_name.get("Title") or fields[0]
-    address = by_name.get("Address") or by_name.get("URL") or fields[1]
-    for field, text in ((title, "Example page"), (address, "http://example.org/inserted")):
-        editable = field.queryEditableText()
-        editable.setTextContents(text)
-    time.sleep(0.2)
+    # Insert is the new-bookmark command: the "Bookmark" editor.
+    dialog = program.window_named("Bookmark", timeout=10)
+    fields = {n.name: n for n in walk(dialog) if role(n) in ("text", "entry") and n.name in ("Title", "Link")}
+    check(set(fields) == {"Title", "Link"}, "the dialog's fields: %s" % sorted(fields))
+    type_into(fields["Title"], "Example page")
+    type_into(fields["Link"], "http://example.org/inserted")
     session.screenshot("4-add-new-bookmark-filled")
-    address.queryComponent().grabFocus()
     key(XK_Return)
     xbel = os.path.join(data, "default.xbel")
     wait_until(lambda: os.path.exists(xbel) and b"http://example.org/inserted" in read(xbel), 10,
                "the bookmark in default.xbel")
-    check(b"Example page" in read(xbel), "the title is not in default.xbel")
+    check(b"<title>Example page</title>" in read(xbel), "the title is not in default.xbel")
     record = os.path.join(data, "FileInfo.xml")
     wait_until(lambda: os.path.exists(record), 5, "FileInfo.xml")
-    text = read(record).decode("utf-8", "replace")
-    print("FileInfo.xml after the insert:", " ".join(text.split()))
-    check("<LocalVersion>" in text or "LocalVersion" in text, "FileInfo.xml shows no local version: " + text)
+    text = " ".join(read(record).decode("utf-8", "replace").split())
+    print("FileInfo.xml after the insert:", text)
+    root = ElementTree.fromstring(read(record))
+    local, downloaded = root.findtext("Local/version"), root.findtext("Download/version")
+    check(local is not None and downloaded is not None and int(local) == int(downloaded) + 1,
+          "FileInfo.xml shows no local change: " + text)
+    wait_until(lambda: not any((w.name or "") == "Bookmark" for w in top_windows(program.app)), 5,
+               "the dialog to close")
+    time.sleep(0.3)
     session.screenshot("5-after-insert")
     program.stop()
 
