@@ -336,6 +336,8 @@ def case_add_bookmark_with_insert(session, binary, work):
     data = os.path.join(work, "data-insert")
     program = Program(session, binary, data).start()
     window = program.main_window()
+    # The key goes to the window that has the keyboard.
+    wait_until(lambda: window.getState().contains(atspi().STATE_ACTIVE), 10, "the main window to be active")
     session.screenshot("3-window-before-insert")
     key(XK_Insert)
     # Insert is the new-bookmark command: the "Bookmark" editor.
