@@ -26,6 +26,8 @@
 #include "common/errors.h"
 #include "settings/app_settings.h"
 #include "store/xbel_builder.h"
+#include "share/share_commands.h"
+#include "ui/adapters/qt_dispatcher.h"
 #include "ui/dialogs/bookmark_ex_form.h"
 #include "ui/dialogs/search_form.h"
 #include "ui/models/bookmark_list_model.h"
@@ -159,6 +161,7 @@ TBkMainForm::TBkMainForm(TBookmarkSession& session, TXMLAppSettingType& settings
 
 TBkMainForm::~TBkMainForm() {
   if (!layoutSaved_) SaveLayout();
+  sharing_.reset();  // joins its workers before anything they report to goes
   session_.RemoveListener(this);
   // The children go after this body; the focus they give up must not reach a half-gone window.
   disconnect(qApp, nullptr, this, nullptr);

@@ -337,6 +337,27 @@ class MainWindowTest : public QObject {
     QVERIFY(!f.window->isVisible());
   }
 
+  // Sharing without an account says so and sends nothing; the editor's share
+  // entry without an account writes the fields only.
+  void sharingWithoutAnAccount() {
+    Fixture f;
+    f.FocusFolder("Work");
+    f.SelectRows({"W1"});
+    QTest::keyClick(f.Views()->BookmarkList(), Qt::Key_F8);
+    QCOMPARE(f.questions.notices.size() + f.questions.errors.size(), std::size_t{1});
+    f.window->SetDialogRunner([](QDialog& d) {
+      auto* form = qobject_cast<TBookmarkForm*>(&d);
+      form->ShareBox()->setCurrentIndex(2);
+      form->TitleBox()->setText("W1 edited");
+      form->accept();
+      return form->result();
+    });
+    QTest::keyClick(f.Views()->BookmarkList(), Qt::Key_F2);
+    QCOMPARE(f.session.Records()[1]->Title(), std::string_view("W1 edited"));
+    QCOMPARE(TXbelBuilder::ShareMark(f.session.Records()[1]->Bookmark), std::string_view(""));
+    QCOMPARE(f.questions.notices.size() + f.questions.errors.size(), std::size_t{1});
+  }
+
   // "Bundle Edit" from the bundle list's menu: a new bundle follows its title, is saved in the file.
   void bundlesThroughTheirEditor() {
     Fixture f;
