@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QProcess>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -657,6 +658,16 @@ void TBkMainForm::closeEvent(QCloseEvent* event) {
   if (addForm_) addForm_->close();
   if (tray_) tray_->hide();
   event->accept();
+}
+
+bool TBkMainForm::eventFilter(QObject* watched, QEvent* event) {
+  // Down in the quick search box goes on to the list of what it found.
+  if (watched == searchBox_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
+    views_->FocusView(TViewFocus::BookmarkList);
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- session events

@@ -91,6 +91,7 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // ---- building (main_window.cpp)

@@ -196,12 +196,8 @@ void TBkMainForm::DeleteBookmarks() {
   // The row after the last selected one takes the focus afterwards.
   TBookmarkListModel* model = views_->ListModel();
   int last = -1;
-  for (TBmkRec* r : views_->SelectedRecords()) last = std::max(last, model->RowOf(r));
-  TBmkRec* next = nullptr;
-  for (int row = last + 1; row < model->rowCount() && !next; ++row) {
-    TBmkRec* candidate = model->Record(row);
-    if (std::find(rows.begin(), rows.end(), candidate->Bookmark) == rows.end()) next = candidate;
-  }
+  for (const QModelIndex& i : views_->BookmarkList()->selectionModel()->selectedRows()) last = std::max(last, i.row());
+  TBmkRec* next = last + 1 < model->rowCount() ? model->Record(last + 1) : nullptr;
   if (!commands_.DeleteBookmarks(rows)) return;
   if (next) {
     const QModelIndex index = model->IndexOf(next);

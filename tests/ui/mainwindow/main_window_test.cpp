@@ -236,6 +236,13 @@ class MainWindowTest : public QObject {
     f.Key(f.window->SearchBox(), Qt::Key_Escape);
     QVERIFY(f.window->SearchBox()->text().isEmpty());
     QCOMPARE(f.Views()->ListModel()->rowCount(), 5);
+    // Alt+D types into the box; what is typed searches at once; Down goes on to the list.
+    f.Key(f.Views()->FolderTree(), Qt::Key_D, Qt::AltModifier);
+    QVERIFY(f.window->SearchBox()->hasFocus());
+    QTest::keyClicks(f.window->SearchBox(), "w4");
+    QCOMPARE(f.Views()->ListModel()->rowCount(), 1);
+    f.Key(f.window->SearchBox(), Qt::Key_Down);
+    QVERIFY(f.Views()->BookmarkList()->hasFocus());
   }
 
   void openInBrowserHotAndMail() {
