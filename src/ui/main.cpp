@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
   std::optional<TDisplayGuard> guard(std::in_place);
   QApplication app(argc, argv);
   guard.reset();
+  // The message boxes' caption. No display name: Qt would append it to every
+  // window title ("Bookmark — Tessellink"), and the titles are the program's own.
   QApplication::setApplicationName("Tessellink");
-  QApplication::setApplicationDisplayName("Tessellink");
 
   std::vector<std::string> arguments;
   for (const QString& argument : QApplication::arguments().mid(1)) arguments.push_back(argument.toStdString());

@@ -189,7 +189,7 @@ bool TDesktopStartup::OpenWindow() {
           [this](const QString& message) { Questions().ShowError(message.toStdString()); });
   // Links the window opens go to the browser chosen in the tool bar.
   window_->SetBrowserLauncher([this](const std::string& url) {
-    TDetachedProgramStarter starter;
+    IProgramStarter& starter = services_.starter != nullptr ? *services_.starter : detachedStarter_;
     const TLaunchResult result = OpenUrl(browserList_, url, starter, log_.get());
     return result == TLaunchResult::Browser || result == TLaunchResult::SystemOpener;
   });

@@ -18,6 +18,7 @@
 #include "app/instance_lock.h"
 #include "settings/app_settings.h"
 #include "settings/browser_list.h"
+#include "platform/linux/program_starter.h"
 #include "ui/adapters/message_box_questions.h"
 
 namespace tessellink {
@@ -40,6 +41,7 @@ struct TStartupServices {
   std::function<std::filesystem::path()> defaultDataFolder;  // without --data-folder
   std::chrono::milliseconds handOverTime{2000};  // a second start tries this long
   IUserQuestions* questions = nullptr;           // none: message boxes over the window
+  IProgramStarter* starter = nullptr;            // none: browsers started detached
 
   static TStartupServices ForThisUser(const IEnvironmentServices& env, const IBrowserDetection& browsers);
 };
@@ -116,6 +118,7 @@ class TDesktopStartup : public QObject {
   TMessageBoxQuestions boxQuestions_;
   std::unique_ptr<TBkMainForm> window_;
   TBrowserToolBar* browserToolBar_ = nullptr;  // owned by the window
+  TDetachedProgramStarter detachedStarter_;
   TInstanceServer* server_ = nullptr;          // owned by this object
 };
 

@@ -6,16 +6,35 @@
 
 namespace tessellink {
 
-QString BrowserIconName(const std::string& path) {
+QStringList BrowserIconNames(const std::string& path) {
   const std::string lower = LowerCase(path);
-  const std::pair<const char*, const char*> known[] = {
-      {"firefox-esr", "firefox-esr"}, {"firefox", "firefox"}, {"chromium", "chromium"},
-      {"chrome", "google-chrome"},    {"opera", "opera"},
+  // The names distributions, snaps and flatpaks give the browsers' icons.
+  const std::pair<const char*, QStringList> known[] = {
+      {"firefox", {"firefox", "firefox-esr", "org.mozilla.firefox"}},
+      {"chromium", {"chromium", "chromium-browser", "org.chromium.Chromium"}},
+      {"chrome", {"google-chrome", "com.google.Chrome"}},
+      {"opera", {"opera", "com.opera.Opera"}},
   };
-  for (const auto& [part, icon] : known)
-    if (lower.find(part) != std::string::npos) return QString::fromLatin1(icon);
-  return QStringLiteral("web-browser");
+  QStringList names;
+  for (const auto& [part, icons] : known)
+    if (lower.find(part) != std::string::npos) {
+      names = icons;
+      break;
+    }
+  if (lower.find("firefox-esr") != std::string::npos) names.prepend("firefox-esr");
+  names << "web-browser";
+  return names;
 }
+
+namespace {
+
+QIcon BrowserIcon(const std::string& path) {
+  for (const QString& name : BrowserIconNames(path))
+    if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+  return {};
+}
+
+}  // namespace
 
 TBrowserToolBar::TBrowserToolBar(TXMLBrowserSettingType& list, std::filesystem::path file, QWidget* parent)
     : QToolBar(parent), list_(list), file_(std::move(file)), group_(new QActionGroup(this)) {
@@ -37,7 +56,7 @@ void TBrowserToolBar::Rebuild() {
   int index = 0;
   for (const TXMLBrowserType& entry : list_.Browsers()) {
     const QString name = QString::fromStdString(entry.BrowserName());
-    const QIcon icon = QIcon::fromTheme(BrowserIconName(entry.Path()));
+    const QIcon icon = BrowserIcon(entry.Path());
     allHaveIcons = allHaveIcons && !icon.isNull();
     auto* action = new QAction(icon, name, this);
     action->setObjectName(QStringLiteral("actBrowser%1").arg(index));
@@ -48,7 +67,11 @@ void TBrowserToolBar::Rebuild() {
     checkedOne = checkedOne || action->isChecked();
     group_->addAction(action);
     addAction(action);
+    // A click triggers; assistive technology only toggles the button.
     connect(action, &QAction::triggered, this, [this, index] { Choose(index); });
+    connect(action, &QAction::toggled, this, [this, index](bool checked) {
+      if (checked) Choose(index);
+    });
     ++index;
   }
   setToolButtonStyle(allHaveIcons ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
@@ -58,6 +81,11 @@ void TBrowserToolBar::Choose(int index) {
   const QList<QAction*> actions = group_->actions();
   if (index < 0 || index >= actions.size()) return;
   actions[index]->setChecked(true);  // a click on the checked one keeps it
+  bool already = true;
+  std::size_t i = 0;
+  for (const TXMLBrowserType& entry : list_.Browsers())
+    already = already && entry.IsDefault() == (i++ == static_cast<std::size_t>(index) ? "true" : "false");
+  if (already) return;
   SetDefaultBrowser(list_, static_cast<std::size_t>(index));
   try {
     SaveBrowserList(list_, file_);

@@ -4,6 +4,7 @@
 // saves "Browser.xml" at once; every address the program opens then goes to it.
 
 #include <QActionGroup>
+#include <QStringList>
 #include <QToolBar>
 #include <filesystem>
 
@@ -31,8 +32,8 @@ class TBrowserToolBar : public QToolBar {
   QActionGroup* group_;
 };
 
-// The icon theme's name for a browser program, from its path; "web-browser"
-// for one it does not know.
-QString BrowserIconName(const std::string& path);
+// The icon theme's names for a browser program, from its path, most fitting
+// first; "web-browser" last.
+QStringList BrowserIconNames(const std::string& path);
 
 }  // namespace tessellink

@@ -2,6 +2,7 @@
 // the single-instance rule and the hand-over between two starts.
 
 #include <QSignalSpy>
+#include <QToolBar>
 #include <QtTest>
 
 #include <chrono>
@@ -34,12 +35,21 @@ class RecordedQuestions : public IUserQuestions {
   std::vector<std::string> errors;
 };
 
+class RecordingStarter : public IProgramStarter {
+ public:
+  bool StartDetached(const std::vector<std::string>& argv) override {
+    started.push_back(argv);
+    return true;
+  }
+  std::vector<std::vector<std::string>> started;
+};
+
 class OneBrowser : public IBrowserDetection {
  public:
   mutable int asked = 0;
   std::vector<TInstalledBrowser> InstalledBrowsers() const override {
     ++asked;
-    return {{"Chromium", "/usr/bin/chromium", ""}};
+    return {{"Chromium", "/usr/bin/chromium", ""}, {"Mozilla Firefox", "/usr/bin/firefox", "-new-tab"}};
   }
   std::string DefaultBrowserCommand() const override { return "chromium %U"; }
 };
@@ -65,6 +75,7 @@ class Machine {
     s.defaultDataFolder = [this] { return dir_ / "unused"; };
     s.handOverTime = handOverTime;
     s.questions = &questions_;
+    s.starter = &starter_;
     return s;
   }
   std::vector<std::string> Args(std::vector<std::string> more = {}) const {
@@ -79,6 +90,7 @@ class Machine {
   TLinuxEnvironment env_;
   OneBrowser browsers_;
   RecordedQuestions questions_;
+  RecordingStarter starter_;
 };
 
 // Runs a second start's Begin off the GUI thread: it blocks while the first
@@ -127,6 +139,26 @@ class DesktopStartupTest : public QObject {
     QCOMPARE(again.BrowserList().Browser(0).BrowserName(), std::string("Mine"));
     QCOMPARE(again.Session()->Records().size(), std::size_t{1});
     QVERIFY(m.questions_.errors.empty());
+  }
+
+  // The window opens links in the browser the tool bar shows as the default.
+  void linksOpenInTheBrowserChosenInTheToolBar() {
+    Machine m;
+    TDesktopStartup start(m.Args(), m.Services());
+    QCOMPARE(start.Begin(), TDesktopStartup::TOutcome::Instance);
+    QVERIFY(start.OpenWindow());
+    const TXMLBookmarkType bookmark = start.Session()->AddBookmark(
+        start.Session()->Root(), TBookmarkFields{.title = "A", .href = "http://a.example/x y"});
+    QVERIFY(start.Window()->Commands().OpenInBrowser(bookmark));
+    QCOMPARE(m.starter_.started.back(), (std::vector<std::string>{"/usr/bin/chromium", "http://a.example/x y"}));
+    QToolBar* bar = start.Window()->BrowserToolBar();
+    QVERIFY(bar != nullptr);
+    QCOMPARE(bar->actions().size(), 2);
+    bar->actions()[1]->trigger();
+    QVERIFY(start.Window()->Commands().OpenInBrowser(bookmark));
+    QCOMPARE(m.starter_.started.back(),
+             (std::vector<std::string>{"/usr/bin/firefox", "http://a.example/x y", "-new-tab"}));
+    QCOMPARE(LoadBrowserList(m.Data() / "Browser.xml").Browser(1).IsDefault(), std::string("true"));
   }
 
   void aDefaultFileThatDoesNotLoadIsNeverReplaced_data() {

@@ -45,6 +45,12 @@ class BrowserToolBarTest : public QObject {
     // A click on the checked button leaves it the default.
     actions[0]->trigger();
     QCOMPARE(actions[0]->isChecked(), true);
+    QCOMPARE(changed.size(), 1);
+    // Assistive technology toggles the button instead of clicking it.
+    actions[2]->setChecked(true);
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(LoadBrowserList(dir / "Browser.xml").Browser(2).IsDefault(), std::string("true"));
+    QCOMPARE(actions[0]->isChecked(), false);
 
     // After the options dialog the list is read again.
     list.Remove(1);
