@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QProcess>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +27,8 @@
 #include "common/errors.h"
 #include "settings/app_settings.h"
 #include "store/xbel_builder.h"
+#include "share/share_commands.h"
+#include "ui/adapters/qt_dispatcher.h"
 #include "ui/dialogs/bookmark_ex_form.h"
 #include "ui/dialogs/search_form.h"
 #include "ui/models/bookmark_list_model.h"
@@ -159,6 +162,7 @@ TBkMainForm::TBkMainForm(TBookmarkSession& session, TXMLAppSettingType& settings
 
 TBkMainForm::~TBkMainForm() {
   if (!layoutSaved_) SaveLayout();
+  sharing_.reset();  // joins its workers before anything they report to goes
   session_.RemoveListener(this);
   // The children go after this body; the focus they give up must not reach a half-gone window.
   disconnect(qApp, nullptr, this, nullptr);
@@ -654,6 +658,16 @@ void TBkMainForm::closeEvent(QCloseEvent* event) {
   if (addForm_) addForm_->close();
   if (tray_) tray_->hide();
   event->accept();
+}
+
+bool TBkMainForm::eventFilter(QObject* watched, QEvent* event) {
+  // Down in the quick search box goes on to the list of what it found.
+  if (watched == searchBox_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
+    views_->FocusView(TViewFocus::BookmarkList);
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- session events

@@ -33,6 +33,8 @@ class IUserQuestions;
 class TBookmarkViews;
 class TBookmarkExForm;
 class TSearchForm;
+class TShareCommands;
+class TQtDispatcher;
 
 // The file dialogs the window asks for a name.
 enum class TFileQuestion { NewFile, OpenFile, SaveAs };
@@ -89,6 +91,7 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // ---- building (main_window.cpp)
@@ -126,6 +129,11 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   void FileOpen();
   void FileSaveAs();
   void ShowColumns();
+  // The sharing commands, made at their first use (they need the data folder).
+  TShareCommands& Sharing();
+  void Share(TAction action);
+  // After the editor's OK: a changed share entry goes to the service when an account is set.
+  void ShareFromEditor(TXMLBookmarkType bookmark, int shareIndex);
   // The bundle list's commands: "New bundle", "Delete", "Property".
   void NewBundle();
   void EditBundle(int row);
@@ -171,6 +179,8 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   QProgressBar* progress_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   std::unique_ptr<TSearchForm> searchForm_;
+  std::unique_ptr<TQtDispatcher> dispatcher_;
+  std::unique_ptr<TShareCommands> sharing_;
   TBookmarkExForm* addForm_ = nullptr;
   bool exiting_ = false;
   bool layoutSaved_ = false;

@@ -5,11 +5,16 @@
 #include <QActionGroup>
 #include <QFileDialog>
 #include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QTreeView>
 
 #include "app/user_questions.h"
 #include "session/bookmark_session.h"
+#include "settings/app_settings.h"
+#include "settings/password_scramble.h"
+#include "share/share_commands.h"
+#include "ui/adapters/qt_dispatcher.h"
 #include "store/xbel_builder.h"
 #include "ui/dialogs/bookmark_ex_form.h"
 #include "ui/dialogs/bookmark_form.h"
@@ -79,6 +84,14 @@ void TBkMainForm::Run(TAction action) {
       case TAction::AddFolder: AddFolder(); break;
       case TAction::DeleteFolder: DeleteFolder(); break;
       case TAction::RenameFolder: RenameFolder(); break;
+      case TAction::Share:
+      case TAction::ShareAsPublic:
+      case TAction::ShareAsPrivate:
+      case TAction::DeleteShare:
+      case TAction::ShareFolder:
+      case TAction::ShareFolderPrivate:
+        Share(action);
+        break;
       case TAction::About:
         questions_.Inform("Tessellink\nA bookmark manager over one XBEL file.");
         break;
@@ -121,7 +134,47 @@ void TBkMainForm::EditBookmark() {
   if (!bookmark) return;
   TBookmarkForm form(session_, questions_, formIni_.Path(), this);
   form.SetBookmark(bookmark);
-  RunDialog(form);
+  if (RunDialog(form) == QDialog::Accepted && form.ShareChanged()) ShareFromEditor(bookmark, form.ShareIndex());
+}
+
+TShareCommands& TBkMainForm::Sharing() {
+  if (!sharing_) {
+    dispatcher_ = std::make_unique<TQtDispatcher>(this);
+    sharing_ = std::make_unique<TShareCommands>(session_, questions_, *dispatcher_);
+    sharing_->StatusPanel = [this](const std::string& text) { status_[1]->setText(QString::fromStdString(text)); };
+    sharing_->ProgressVisible = [this](bool on) { progress_->setVisible(on); };
+    sharing_->ProgressMaximum = [this](int64_t max) { progress_->setRange(0, static_cast<int>(max)); };
+    sharing_->ProgressPosition = [this](int64_t at) { progress_->setValue(static_cast<int>(at)); };
+    sharing_->ProgressStep = [this] { progress_->setValue(progress_->value() + 1); };
+    sharing_->OpenOptionsDialog = [this] { emit CommandRequested(TAction::ShowOption); };
+  }
+  return *sharing_;
+}
+
+void TBkMainForm::Share(TAction action) {
+  TShareCommands& sharing = Sharing();
+  switch (action) {
+    case TAction::Share: sharing.ShareBookmarks(views_->SelectedBookmarks()); break;
+    case TAction::ShareAsPublic: sharing.ShareBookmarks(views_->SelectedBookmarks(), TShareMark::Public); break;
+    case TAction::ShareAsPrivate: sharing.ShareBookmarks(views_->SelectedBookmarks(), TShareMark::Private); break;
+    case TAction::DeleteShare: sharing.UnshareBookmark(views_->FocusedBookmark()); break;
+    case TAction::ShareFolder: sharing.ShareFolder(views_->FocusedContainer(), TShareMark::Public); break;
+    case TAction::ShareFolderPrivate: sharing.ShareFolder(views_->FocusedContainer(), TShareMark::Private); break;
+    default: break;
+  }
+}
+
+void TBkMainForm::ShareFromEditor(TXMLBookmarkType bookmark, int shareIndex) {
+  // Without an account the editor's share entry is only a wish: nothing is sent.
+  if (settings_.Username().empty() || Unscramble(settings_.Password()).empty()) return;
+  try {
+    if (shareIndex == 0)
+      Sharing().UnshareBookmark(bookmark);
+    else
+      Sharing().ShareBookmarks({bookmark}, shareIndex == 2 ? TShareMark::Private : TShareMark::Public);
+  } catch (const std::exception& e) {
+    questions_.ShowError(e.what());
+  }
 }
 
 void TBkMainForm::DeleteKey() {
@@ -143,12 +196,8 @@ void TBkMainForm::DeleteBookmarks() {
   // The row after the last selected one takes the focus afterwards.
   TBookmarkListModel* model = views_->ListModel();
   int last = -1;
-  for (TBmkRec* r : views_->SelectedRecords()) last = std::max(last, model->RowOf(r));
-  TBmkRec* next = nullptr;
-  for (int row = last + 1; row < model->rowCount() && !next; ++row) {
-    TBmkRec* candidate = model->Record(row);
-    if (std::find(rows.begin(), rows.end(), candidate->Bookmark) == rows.end()) next = candidate;
-  }
+  for (const QModelIndex& i : views_->BookmarkList()->selectionModel()->selectedRows()) last = std::max(last, i.row());
+  TBmkRec* next = last + 1 < model->rowCount() ? model->Record(last + 1) : nullptr;
   if (!commands_.DeleteBookmarks(rows)) return;
   if (next) {
     const QModelIndex index = model->IndexOf(next);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTreeView>
@@ -152,7 +153,9 @@ void TBookmarkViews::BuildWidgets() {
   rightSplitter_->setChildrenCollapsible(false);
   mainSplitter_->setStretchFactor(0, 0);
   mainSplitter_->setStretchFactor(1, 1);
-  mainSplitter_->setSizes({220, 680});
+  // Wide enough for the three tab captions.
+  mainSplitter_->setSizes({std::max(220, navigation_->tabBar()->sizeHint().width() + 8), 680});
+  ImageColumnWidths();
 
   for (QWidget* w : std::initializer_list<QWidget*>{folderTree_, bookmarkList_, tagList_, bundleList_, tagCloud_}) {
     w->installEventFilter(this);
@@ -413,7 +416,16 @@ void TBookmarkViews::SaveViewState() { WriteLastFolderPath(settings_, folderMode
 
 void TBookmarkViews::SetColumns(const std::vector<std::string>& captions) {
   listModel_->SetColumns(captions);
+  ImageColumnWidths();
   SetSortState(SortState());
+}
+
+// Columns that show only an image start narrow; the window may set any width.
+void TBookmarkViews::ImageColumnWidths() {
+  for (int c = 0; c < listModel_->columnCount(); ++c) {
+    const TBmkColumn column = listModel_->ColumnAt(c);
+    if (column == TBmkColumn::Hot || column == TBmkColumn::Share) bookmarkList_->header()->resizeSection(c, 32);
+  }
 }
 
 // ---------------------------------------------------------------- the View menu's switches

@@ -172,6 +172,7 @@ class TBookmarkViews : public QWidget, public ISessionListener {
   void SetFocusedView(TViewFocus view);
   bool HandleKey(QObject* watched, int key, const QString& text);
   void TypeAhead(QTreeView* view, const QString& text, bool wrap);
+  void ImageColumnWidths();
 
   TBookmarkSession& session_;
   TXMLAppSettingType& settings_;

@@ -3,6 +3,7 @@
 // window lifetimes.
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -235,6 +236,13 @@ class MainWindowTest : public QObject {
     f.Key(f.window->SearchBox(), Qt::Key_Escape);
     QVERIFY(f.window->SearchBox()->text().isEmpty());
     QCOMPARE(f.Views()->ListModel()->rowCount(), 5);
+    // Alt+D types into the box; what is typed searches at once; Down goes on to the list.
+    f.Key(f.Views()->FolderTree(), Qt::Key_D, Qt::AltModifier);
+    QVERIFY(f.window->SearchBox()->hasFocus());
+    QTest::keyClicks(f.window->SearchBox(), "w4");
+    QCOMPARE(f.Views()->ListModel()->rowCount(), 1);
+    f.Key(f.window->SearchBox(), Qt::Key_Down);
+    QVERIFY(f.Views()->BookmarkList()->hasFocus());
   }
 
   void openInBrowserHotAndMail() {
@@ -336,6 +344,27 @@ class MainWindowTest : public QObject {
     QVERIFY(!f.window->isVisible());
   }
 
+  // Sharing without an account says so and sends nothing; the editor's share
+  // entry without an account writes the fields only.
+  void sharingWithoutAnAccount() {
+    Fixture f;
+    f.FocusFolder("Work");
+    f.SelectRows({"W1"});
+    QTest::keyClick(f.Views()->BookmarkList(), Qt::Key_F8);
+    QCOMPARE(f.questions.notices.size() + f.questions.errors.size(), std::size_t{1});
+    f.window->SetDialogRunner([](QDialog& d) {
+      auto* form = qobject_cast<TBookmarkForm*>(&d);
+      form->ShareBox()->setCurrentIndex(2);
+      form->TitleBox()->setText("W1 edited");
+      form->accept();
+      return form->result();
+    });
+    QTest::keyClick(f.Views()->BookmarkList(), Qt::Key_F2);
+    QCOMPARE(f.session.Records()[1]->Title(), std::string_view("W1 edited"));
+    QCOMPARE(TXbelBuilder::ShareMark(f.session.Records()[1]->Bookmark), std::string_view(""));
+    QCOMPARE(f.questions.notices.size() + f.questions.errors.size(), std::size_t{1});
+  }
+
   // "Bundle Edit" from the bundle list's menu: a new bundle follows its title, is saved in the file.
   void bundlesThroughTheirEditor() {
     Fixture f;
@@ -357,6 +386,62 @@ class MainWindowTest : public QObject {
     emit f.Views()->BundleEditRequested(0);
     QCOMPARE(f.Views()->BundleModel()->index(0, 0).data(TBundleListModel::TagsTextRole).toString().trimmed(),
              QStringLiteral("news sport"));
+  }
+
+  // "Add Folder" under the library root: "New folder" with its caption in
+  // edit; the typed caption is stored without its blanks. Escape in the
+  // editor cancels the edit rather than reaching the window.
+  void addAndRenameFolderInPlace() {
+    Fixture f;
+    f.FocusFolder("");
+    f.window->Action(TAction::AddFolder)->trigger();
+    QCOMPARE(f.Titles("").back(), std::string("New folder"));
+    QTreeView* tree = f.Views()->FolderTree();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QVERIFY(tree->isAncestorOf(editor));
+    editor->selectAll();
+    QTest::keyClicks(editor, "  Reading  ");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(f.Titles("").back(), std::string("Reading"));  // the view commits a moment later
+    QVERIFY(test::ReadFile(f.dir / "default.xbel").find("<title>Reading</title>") != std::string::npos);
+
+    f.FocusFolder("Reading");
+    QVERIFY(f.Enabled(TAction::RenameFolder));
+    f.window->Action(TAction::RenameFolder)->trigger();
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QTest::keyClicks(editor, "Other");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTest::qWait(50);
+    QCOMPARE(f.Titles("").back(), std::string("Reading"));
+    // The library root and the fixed entries keep their captions.
+    f.FocusFolder("");
+    QVERIFY(!f.Enabled(TAction::RenameFolder));
+    QVERIFY(!f.Enabled(TAction::DeleteFolder));
+  }
+
+  // The file commands, with the names asked through the hook.
+  void fileCommands() {
+    Fixture f;
+    QString answer;
+    f.window->SetFileAsker([&](TFileQuestion) { return answer; });
+    answer = QString::fromStdString((f.dir / "copy").string());
+    f.window->Action(TAction::FileSaveAs)->trigger();
+    QCOMPARE(f.session.File(), f.dir / "copy.xbel");
+    QVERIFY(f.window->windowTitle().endsWith("copy.xbel"));
+    answer = QString::fromStdString((f.dir / "fresh.xbel").string());
+    f.window->Action(TAction::FileNew)->trigger();
+    QCOMPARE(f.session.Records().size(), std::size_t{0});
+    QCOMPARE(f.window->StatusPanel(2)->text(), QStringLiteral("Total 0 bookmarks"));
+    answer = QString::fromStdString((f.dir / "copy.xbel").string());
+    f.window->Action(TAction::FileOpen)->trigger();
+    QCOMPARE(f.session.Records().size(), std::size_t{6});
+    QCOMPARE(f.Views()->ListModel()->rowCount(), 6);  // "All" again
+    answer.clear();  // cancelled: nothing changes
+    f.window->Action(TAction::FileNew)->trigger();
+    QCOMPARE(f.session.File(), f.dir / "copy.xbel");
+    QVERIFY(f.questions.errors.empty());
   }
 
   // F3: the search dialog; OK shows what it found in every word.

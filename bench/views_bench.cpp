@@ -1,0 +1,227 @@
+// The views of the desktop program on 100,000 bookmarks, offscreen: start to
+// first paint, the rebuild after a new document, switching folders, header
+// sorts, quick search keystrokes and one edit with its save.
+// `views_bench --memory` instead prints the resident memory the views add
+// above the loaded session (a process of its own, so no benchmark state counts);
+// `views_bench --show [FILE]` shows the views on the display, to look at them.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTreeView>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "bench_corpus.h"
+#include "session/bookmark_session.h"
+#include "settings/app_settings.h"
+#include "ui/models/bookmark_list_model.h"
+#include "ui/models/folder_tree_model.h"
+#include "ui/views/bookmark_views.h"
+
+namespace tessellink::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of the corpus that edits may save over.
+const fs::path& WorkFile() {
+  static const fs::path file = [] {
+    const fs::path f = fs::temp_directory_path() / ("tessellink_views_bench_" + std::to_string(::getpid()) + ".xbel");
+    fs::copy_file(CorpusFile(), f, fs::copy_options::overwrite_existing);
+    return f;
+  }();
+  return file;
+}
+
+void Paint(QWidget& w) {
+  QApplication::processEvents();
+  w.repaint();
+  QApplication::processEvents();
+}
+
+struct Views {
+  TXMLAppSettingType settings;
+  TBookmarkSession session;
+  std::unique_ptr<TBookmarkViews> views;
+  Views() {
+    session.Open(WorkFile());
+    views = std::make_unique<TBookmarkViews>(session, settings);
+    views->resize(1200, 800);
+    views->show();
+    Paint(*views);
+  }
+};
+
+void BM_OpenAndFirstPaint(benchmark::State& state) {
+  for (auto _ : state) {
+    TXMLAppSettingType settings;
+    TBookmarkSession session;
+    session.Open(WorkFile());
+    TBookmarkViews views(session, settings);
+    views.resize(1200, 800);
+    views.show();
+    Paint(views);
+    state.PauseTiming();
+    views.hide();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenAndFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A new document: the session's records, the folder tree, the tag list, the
+// bundles and "All" are built again, then painted.
+void BM_RebuildViews(benchmark::State& state) {
+  Views v;
+  for (auto _ : state) {
+    v.session.ChangeDocument([](TXbelBuilder&) { return false; });
+    Paint(*v.views);
+  }
+}
+BENCHMARK(BM_RebuildViews)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SwitchFolder(benchmark::State& state) {
+  Views v;
+  TFolderTreeModel* tree = v.views->FolderModel();
+  const QModelIndex root = tree->LibraryRoot();
+  const QModelIndex a = tree->index(0, 0, root);
+  const QModelIndex b = tree->index(1, 0, root);
+  bool flip = false;
+  for (auto _ : state) {
+    v.views->FocusFolder((flip = !flip) ? a : b);
+    Paint(*v.views);
+  }
+  state.counters["rows"] = v.views->ListModel()->rowCount();
+}
+BENCHMARK(BM_SwitchFolder)->Unit(benchmark::kMillisecond);
+
+// "All" and "Hot" list many rows: the heaviest folder entries.
+void BM_SwitchToAll(benchmark::State& state) {
+  Views v;
+  for (auto _ : state) {
+    v.views->FocusFixedEntry(TFolderNodeKind::Hot);
+    v.views->FocusFixedEntry(TFolderNodeKind::All);
+    Paint(*v.views);
+  }
+  state.counters["rows"] = v.views->ListModel()->rowCount();
+}
+BENCHMARK(BM_SwitchToAll)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A header click on the 100,000 rows of "All"; the argument is the column.
+void BM_HeaderSort(benchmark::State& state) {
+  Views v;
+  const int column = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    v.views->HeaderClicked(column);
+    Paint(*v.views);
+  }
+  state.SetLabel(std::string(ColumnCaption(v.views->ListModel()->ColumnAt(column))));
+}
+BENCHMARK(BM_HeaderSort)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// Typing a word into the quick search box: one search per keystroke.
+void BM_QuickSearchKeystroke(benchmark::State& state) {
+  Views v;
+  const QString word = QStringLiteral("tag12");
+  int typed = 0;
+  for (auto _ : state) {
+    typed = typed % word.size() + 1;
+    v.views->QuickSearch(word.left(typed), sfAll);
+    Paint(*v.views);
+  }
+  state.counters["rows"] = v.views->ListModel()->rowCount();
+}
+BENCHMARK(BM_QuickSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One bookmark edited in "All": the record, the tag counts and the row follow,
+// and the 100,000-bookmark file is written.
+void BM_EditAndSave(benchmark::State& state) {
+  Views v;
+  int n = 0;
+  for (auto _ : state) {
+    TBookmarkFields fields;
+    fields.title = "Edited " + std::to_string(++n);
+    fields.tags = "edited tag" + std::to_string(n % 7);
+    v.session.EditBookmark(v.views->FocusedBookmark(), fields);
+    Paint(*v.views);
+  }
+}
+BENCHMARK(BM_EditAndSave)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+long RssKb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+int Memory() {
+  const fs::path& file = WorkFile();
+  const long start = RssKb();
+  TXMLAppSettingType settings;
+  TBookmarkSession session;
+  session.Open(file);
+  const long core = RssKb();
+  TBookmarkViews views(session, settings);
+  views.resize(1200, 800);
+  views.show();
+  Paint(views);
+  views.HeaderClicked(2);
+  views.QuickSearch(QStringLiteral("tag1"));
+  views.FocusFixedEntry(TFolderNodeKind::All);
+  Paint(views);
+  const long withViews = RssKb();
+  std::printf("session (load + records): %.1f MiB; views above the session: %.1f MiB (%zu records)\n",
+              static_cast<double>(core - start) / 1024, static_cast<double>(withViews - core) / 1024,
+              session.Records().size());
+  return 0;
+}
+
+int Show(const fs::path& file) {
+  TXMLAppSettingType settings;
+  TBookmarkSession session;
+  session.Open(file);
+  TBookmarkViews views(session, settings);
+  views.setWindowTitle(TBookmarkViews::WindowTitle(file));
+  views.resize(1100, 700);
+  views.show();
+  return QApplication::exec();
+}
+
+}  // namespace
+}  // namespace tessellink::bench
+
+int main(int argc, char** argv) {
+  const bool show = argc > 1 && std::strcmp(argv[1], "--show") == 0;
+  if (show) {
+    QApplication app(argc, argv);
+    if (argc > 2) return tessellink::bench::Show(argv[2]);
+    const int rc = tessellink::bench::Show(tessellink::bench::WorkFile());
+    std::filesystem::remove(tessellink::bench::WorkFile());
+    std::filesystem::remove(tessellink::bench::CorpusFile());
+    return rc;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  // Written before any measurement, so the corpus text is not counted.
+  const auto& file = tessellink::bench::WorkFile();
+  int rc = 0;
+  if (argc > 1 && std::strcmp(argv[1], "--memory") == 0) {
+    rc = tessellink::bench::Memory();
+  } else {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  }
+  std::filesystem::remove(file);
+  std::filesystem::remove(tessellink::bench::CorpusFile());
+  return rc;
+}
