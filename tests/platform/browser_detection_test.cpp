@@ -81,6 +81,17 @@ TEST_F(BrowserDetectionTest, ALinkToABrowserAlreadyListedIsNotListedTwice) {
   EXPECT_EQ(Names(FindInstalledBrowsers(Search())), std::vector<std::string>{"Mozilla Firefox=" + P("bin1/firefox")});
 }
 
+TEST_F(BrowserDetectionTest, SnapLaunchersAreDistinctThoughAllLinkToSnap) {
+  Put(dir_ / "root/usr/bin/snap");
+  fs::create_directories(dir_ / "root/snap/bin");
+  for (const char* name : {"firefox", "chromium", "opera"})
+    fs::create_symlink("../../usr/bin/snap", dir_ / "root/snap/bin" / name);
+  EXPECT_EQ(Names(FindInstalledBrowsers(Search())),
+            (std::vector<std::string>{"Chromium=" + P("root/snap/bin/chromium"),
+                                      "Mozilla Firefox=" + P("root/snap/bin/firefox"),
+                                      "Opera=" + P("root/snap/bin/opera")}));
+}
+
 TEST_F(BrowserDetectionTest, NothingInstalledNothingFound) { EXPECT_TRUE(FindInstalledBrowsers(Search()).empty()); }
 
 TEST_F(BrowserDetectionTest, DesktopEntryExecFromTheFirstFolderThatHasIt) {
