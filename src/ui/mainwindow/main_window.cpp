@@ -136,7 +136,6 @@ TBkMainForm::TBkMainForm(TBookmarkSession& session, TXMLAppSettingType& settings
 
   views_ = new TBookmarkViews(session_, settings_, this);
   views_->setObjectName("BookmarkViews");
-  views_->NavigationBar()->setMinimumWidth(250);
   setCentralWidget(views_);
 
   CreateActions();
