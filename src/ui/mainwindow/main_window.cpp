@@ -524,7 +524,14 @@ void TBkMainForm::RestoreLayout() {
   const TIniFile& ini = formIni_.Ini();
   const TWindowPlacement p = ReadPlacement(ini, kSection);
   if (p.valid()) {
-    setGeometry(p.left, p.top, p.width, p.height);
+    // A place on a screen that is gone keeps the size only.
+    const QRect stored(p.left, p.top, p.width, p.height);
+    bool seen = false;
+    for (const QScreen* screen : QGuiApplication::screens()) seen = seen || screen->availableGeometry().intersects(stored);
+    if (seen)
+      setGeometry(stored);
+    else
+      resize(stored.size());
     if (p.maximized) setWindowState(windowState() | Qt::WindowMaximized);
   }
   const std::pair<const char*, QAction*> checks[] = {
