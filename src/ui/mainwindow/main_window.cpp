@@ -310,6 +310,7 @@ void TBkMainForm::CreateMenus() {
   help->addAction(act(A::Help));
   QAction* feedback = help->addAction("Feedback...");
   feedback->setObjectName("mnuFeedback");
+  feedback->setEnabled(false);  // the feedback window is not part of this program yet
   help->addSeparator();
   help->addAction(act(A::About));
 
