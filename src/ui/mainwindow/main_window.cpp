@@ -171,7 +171,10 @@ TBkMainForm::~TBkMainForm() {
 
 void TBkMainForm::SetBrowserLauncher(TUrlLauncher launcher) {
   if (!launcher)
-    launcher = [](const std::string& url) { return QProcess::startDetached("xdg-open", {QString::fromStdString(url)}); };
+    launcher = [](const std::string& url) {
+      // xdg-open would read an address beginning with "-" as an option of its own.
+      return !url.empty() && url.front() != '-' && QProcess::startDetached("xdg-open", {QString::fromStdString(url)});
+    };
   commands_.SetBrowserLauncher(std::move(launcher));
 }
 
