@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -136,6 +137,7 @@ QTreeWidgetItem* TBookmarkExForm::AddNode(QTreeWidgetItem* parent, TXMLContainer
   item->setText(0, caption);
   item->setData(0, kNodeRole, QVariant::fromValue<void*>(folder.Node().internal_object()));
   item->setFlags(item->flags() | Qt::ItemIsEditable);
+  item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
   return item;
 }
 

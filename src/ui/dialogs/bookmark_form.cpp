@@ -100,11 +100,20 @@ TBookmarkForm::TBookmarkForm(TBookmarkSession& session, IUserQuestions& question
   resize(540, 330);
   tags_->SetTags(DocumentTags(session_));
   RestorePosition();
+  session_.AddListener(this);
+}
+
+TBookmarkForm::~TBookmarkForm() { session_.RemoveListener(this); }
+
+void TBookmarkForm::BeforeRemove(const TItemEvent& e) {
+  if ((bookmark_ && TBookmarkSession::Holds(e.item, bookmark_)) || (newIn_ && TBookmarkSession::Holds(e.item, newIn_)))
+    gone_ = true;
 }
 
 void TBookmarkForm::SetBookmark(TXMLBookmarkType bookmark) {
   bookmark_ = bookmark;
   newIn_ = {};
+  gone_ = false;
   title_->setText(Q(bookmark.Title()));
   link_->setText(Q(bookmark.Href()));
   desc_->setPlainText(QString::fromStdString(DescriptionToText(bookmark.Desc())));
@@ -118,6 +127,7 @@ void TBookmarkForm::SetBookmark(TXMLBookmarkType bookmark) {
 void TBookmarkForm::SetNewIn(TXMLContainerType folder) {
   bookmark_ = {};
   newIn_ = folder;
+  gone_ = false;
   shownShare_ = 0;
   share_->setCurrentIndex(0);
   tags_->HideCompletion();
@@ -142,6 +152,11 @@ void TBookmarkForm::accept() {
   const TEditorCheck check = CheckBookmarkFields(title_->text().toStdString(), link_->text().toStdString());
   if (!check.error.empty()) {
     questions_.ShowError(check.error);
+    return;
+  }
+  if (gone_) {
+    questions_.ShowError(kBookmarkGone);
+    QDialog::reject();
     return;
   }
   SavePosition();

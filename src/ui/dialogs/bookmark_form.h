@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <filesystem>
 
-#include "store/xbel_elements.h"
+#include "session/bookmark_session.h"
 
 class QComboBox;
 class QLineEdit;
@@ -15,7 +15,6 @@ class QDialogButtonBox;
 
 namespace tessellink {
 
-class TBookmarkSession;
 class IUserQuestions;
 class TTagEdit;
 
@@ -24,12 +23,15 @@ QStringList DocumentTags(const TBookmarkSession& session);
 // The share entries of both editors, by index.
 QStringList ShareEntries();
 
-class TBookmarkForm : public QDialog {
+inline constexpr const char* kBookmarkGone = "The bookmark was removed from the document meanwhile; nothing was written.";
+
+class TBookmarkForm : public QDialog, private ISessionListener {
   Q_OBJECT
  public:
   // `formIni` keeps the dialog's position ("form.ini"); empty keeps none.
   TBookmarkForm(TBookmarkSession& session, IUserQuestions& questions, std::filesystem::path formIni,
                 QWidget* parent = nullptr);
+  ~TBookmarkForm() override;
 
   // Edit this bookmark...
   void SetBookmark(TXMLBookmarkType bookmark);
@@ -55,6 +57,10 @@ class TBookmarkForm : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // A bookmark or folder that leaves the document while the dialog is open
+  // (a synchronisation's merge, say) is never written to.
+  void BeforeRemove(const TItemEvent& e) override;
+  void BeforeReset() override { gone_ = true; }
   void RestorePosition();
   void SavePosition();
 
@@ -64,6 +70,7 @@ class TBookmarkForm : public QDialog {
   TXMLBookmarkType bookmark_;
   TXMLContainerType newIn_;
   int shownShare_ = 0;
+  bool gone_ = false;
   QLineEdit* title_;
   QLineEdit* link_;
   TTagEdit* tags_;

@@ -136,7 +136,6 @@ TBkMainForm::TBkMainForm(TBookmarkSession& session, TXMLAppSettingType& settings
 
   views_ = new TBookmarkViews(session_, settings_, this);
   views_->setObjectName("BookmarkViews");
-  views_->NavigationBar()->setMinimumWidth(250);
   setCentralWidget(views_);
 
   CreateActions();
@@ -172,7 +171,10 @@ TBkMainForm::~TBkMainForm() {
 
 void TBkMainForm::SetBrowserLauncher(TUrlLauncher launcher) {
   if (!launcher)
-    launcher = [](const std::string& url) { return QProcess::startDetached("xdg-open", {QString::fromStdString(url)}); };
+    launcher = [](const std::string& url) {
+      // xdg-open would read an address beginning with "-" as an option of its own.
+      return !url.empty() && url.front() != '-' && QProcess::startDetached("xdg-open", {QString::fromStdString(url)});
+    };
   commands_.SetBrowserLauncher(std::move(launcher));
 }
 
@@ -311,6 +313,7 @@ void TBkMainForm::CreateMenus() {
   help->addAction(act(A::Help));
   QAction* feedback = help->addAction("Feedback...");
   feedback->setObjectName("mnuFeedback");
+  feedback->setEnabled(false);  // the feedback window is not part of this program yet
   help->addSeparator();
   help->addAction(act(A::About));
 
@@ -525,7 +528,14 @@ void TBkMainForm::RestoreLayout() {
   const TIniFile& ini = formIni_.Ini();
   const TWindowPlacement p = ReadPlacement(ini, kSection);
   if (p.valid()) {
-    setGeometry(p.left, p.top, p.width, p.height);
+    // A place on a screen that is gone keeps the size only.
+    const QRect stored(p.left, p.top, p.width, p.height);
+    bool seen = false;
+    for (const QScreen* screen : QGuiApplication::screens()) seen = seen || screen->availableGeometry().intersects(stored);
+    if (seen)
+      setGeometry(stored);
+    else
+      resize(stored.size());
     if (p.maximized) setWindowState(windowState() | Qt::WindowMaximized);
   }
   const std::pair<const char*, QAction*> checks[] = {

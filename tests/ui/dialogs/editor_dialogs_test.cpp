@@ -171,6 +171,28 @@ class EditorDialogsTest : public QObject {
     QCOMPARE(d.OnDisk("Fresh", "modified"), DayText(NowUtc()));
   }
 
+  // The bookmark (or the folder of a new one) goes while the editor is open:
+  // OK writes nothing and says so.
+  void editorOnABookmarkThatLeavesTheDocument() {
+    for (bool folder : {false, true}) {
+      Doc d;
+      TBookmarkForm form(d.session, d.questions, {});
+      if (folder)
+        form.SetNewIn(d.Folder("Deep"));
+      else
+        form.SetBookmark(d.Bookmark("W"));
+      form.show();
+      form.TitleBox()->setText("Late");
+      form.LinkBox()->setText("http://late.example/");
+      const TXMLElement work[] = {d.Folder("Work")};
+      d.session.Remove(std::span<const TXMLElement>(work));
+      form.accept();
+      QCOMPARE(d.questions.errors, std::vector<std::string>{kBookmarkGone});
+      QCOMPARE(form.result(), int(QDialog::Rejected));
+      QCOMPARE(d.session.Records().size(), std::size_t{1});
+    }
+  }
+
   // news and network in the tag list: "ne" proposes both; Down then Space
   // completes the second, so the box reads "network ".
   void tagCompletionByKeys() {
