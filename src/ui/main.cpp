@@ -1,33 +1,30 @@
 // tessellink: the desktop program.
 
 #include <QApplication>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "app/data_folder.h"
-#include "common/errors.h"
-#include "session/bookmark_session.h"
-#include "settings/app_settings.h"
-#include "ui/adapters/message_box_questions.h"
-#include "ui/mainwindow/main_window.h"
+#include "platform/linux/browser_detection.h"
+#include "platform/linux/linux_environment.h"
+#include "ui/startup/desktop_startup.h"
+#include "ui/startup/display_check.h"
 
 int main(int argc, char** argv) {
   using namespace tessellink;
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
-    std::fputs("tessellink: no display to show the window on; use tessellink-cli on the command line.\n", stderr);
-    return 1;
-  }
+  std::optional<TDisplayGuard> guard(std::in_place);
   QApplication app(argc, argv);
+  guard.reset();
+  // The message boxes' caption. No display name: Qt would append it to every
+  // window title ("Bookmark — Tessellink"), and the titles are the program's own.
   QApplication::setApplicationName("Tessellink");
-  QApplication::setApplicationDisplayName("Tessellink");
-  const std::filesystem::path dataFolder = ProgramDataFolder();
-  TXMLAppSettingType settings = LoadAppSetting(dataFolder / kAppSettingFileName);
-  TBookmarkSession session(dataFolder, &settings);
-  TMessageBoxQuestions questions;
-  TBkMainForm window(session, settings, questions);
-  questions.SetParent(&window);
-  window.OpenDocument(QString::fromStdString(session.DefaultFilePath().string()));
-  window.show();
+
+  std::vector<std::string> arguments;
+  for (const QString& argument : QApplication::arguments().mid(1)) arguments.push_back(argument.toStdString());
+  const TLinuxEnvironment env;
+  const TLinuxBrowserDetection browsers(TBrowserSearch::FromProcess(), env);
+  TDesktopStartup startup(std::move(arguments), TStartupServices::ForThisUser(env, browsers));
+  if (startup.Begin() != TDesktopStartup::TOutcome::Instance) return startup.ExitCode();
+  if (!startup.OpenWindow()) return startup.ExitCode();
   return QApplication::exec();
 }
