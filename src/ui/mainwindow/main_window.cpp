@@ -604,7 +604,8 @@ void TBkMainForm::SaveLayout() {
 // ---------------------------------------------------------------- title, states, close
 
 void TBkMainForm::UpdateTitle() {
-  const QString title = TBookmarkViews::WindowTitle(session_.File());
+  // Before any file is open the title names the program only.
+  const QString title = session_.File().empty() ? QStringLiteral("Tessellink") : TBookmarkViews::WindowTitle(session_.File());
   setWindowTitle(title);
   if (tray_) tray_->setToolTip(title);
 }
