@@ -9,6 +9,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
 """
 
 import argparse
+import importlib.util
 import os
 import shutil
 import signal
@@ -238,10 +239,13 @@ class Program:
 
     def start(self, *arguments):
         out = open(os.path.join(self.session.artefacts, "tessellink-%d.log" % len(self.session.processes)), "wb")
+        started = time.monotonic()
         self.process = self.session.start("tessellink", [self.binary, "--data-folder", self.data, *arguments],
                                           stdout=out, stderr=out)
         self.app = wait_until(lambda: self.process.poll() is None and application(self.process.pid), 20,
                               "tessellink on the accessibility bus")
+        self.main_window()
+        print("   the window was on the accessibility bus %.2f s after the start" % (time.monotonic() - started))
         return self
 
     def main_window(self):
@@ -415,9 +419,8 @@ def main():
     if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
         print("skipped: at-spi-bus-launcher is not installed (scripts/setup installs at-spi2-core)")
         return SKIP
-    try:
-        import pyatspi  # noqa: F401  (checked here, used once the session is up)
-    except ImportError:
+    # Only looked for here: imported once the private session's bus is set.
+    if importlib.util.find_spec("pyatspi") is None:
         print("skipped: python3-pyatspi is not installed (scripts/setup installs it)")
         return SKIP
     binary = os.path.join(options.bin, "tessellink")

@@ -1,5 +1,9 @@
 #include "platform/linux/browser_detection.h"
 
+#include <cstdlib>
+
+#include "platform/linux/linux_environment.h"
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -77,6 +81,17 @@ TEST_F(BrowserDetectionTest, ALinkToABrowserAlreadyListedIsNotListedTwice) {
   EXPECT_EQ(Names(FindInstalledBrowsers(Search())), std::vector<std::string>{"Mozilla Firefox=" + P("bin1/firefox")});
 }
 
+TEST_F(BrowserDetectionTest, SnapLaunchersAreDistinctThoughAllLinkToSnap) {
+  Put(dir_ / "root/usr/bin/snap");
+  fs::create_directories(dir_ / "root/snap/bin");
+  for (const char* name : {"firefox", "chromium", "opera"})
+    fs::create_symlink("../../usr/bin/snap", dir_ / "root/snap/bin" / name);
+  EXPECT_EQ(Names(FindInstalledBrowsers(Search())),
+            (std::vector<std::string>{"Chromium=" + P("root/snap/bin/chromium"),
+                                      "Mozilla Firefox=" + P("root/snap/bin/firefox"),
+                                      "Opera=" + P("root/snap/bin/opera")}));
+}
+
 TEST_F(BrowserDetectionTest, NothingInstalledNothingFound) { EXPECT_TRUE(FindInstalledBrowsers(Search()).empty()); }
 
 TEST_F(BrowserDetectionTest, DesktopEntryExecFromTheFirstFolderThatHasIt) {
@@ -88,6 +103,42 @@ TEST_F(BrowserDetectionTest, DesktopEntryExecFromTheFirstFolderThatHasIt) {
   EXPECT_EQ(DesktopEntryExec(dirs, "chromium.desktop"), "/usr/bin/chromium %U");
   EXPECT_EQ(DesktopEntryExec(dirs, "missing.desktop"), "");
   EXPECT_EQ(DesktopEntryExec(dirs, "../share2/applications/chromium.desktop"), "");
+}
+
+}  // namespace
+}  // namespace tessellink
+
+namespace tessellink {
+namespace {
+
+// With nothing in mimeapps.list the desktop's own tool names the default
+// browser; a fake xdg-settings on PATH stands in for it here.
+TEST(LinuxBrowserDetection, DefaultCommandFromXdgSettingsWhenMimeappsSaysNothing) {
+  test::TempDir dir;
+  fs::create_directories(dir / "bin");
+  test::WriteFile(dir / "bin/xdg-settings",
+                  "#!/bin/sh\n[ \"$1 $2\" = \"get default-web-browser\" ] && echo firefox-esr.desktop\n");
+  fs::permissions(dir / "bin/xdg-settings", fs::perms(0755));
+  fs::create_directories(dir / "share/applications");
+  test::WriteFile(dir / "share/applications/firefox-esr.desktop",
+                  "[Desktop Entry]\nName=Firefox ESR\nExec=/usr/lib/firefox-esr/firefox-esr %u\n");
+  const TXdgFolders xdg = TXdgFolders::FromLookup([&](const std::string& name) -> std::optional<std::string> {
+    if (name == "HOME") return (dir / "home").string();
+    if (name == "XDG_DATA_DIRS") return (dir / "share").string();
+    if (name == "XDG_CONFIG_DIRS") return (dir / "etc").string();
+    return std::nullopt;
+  });
+  const TLinuxEnvironment env(xdg, "/opt/tessellink/tessellink");
+  TBrowserSearch search;
+  search.dataDirs = {dir / "home/.local/share", dir / "share"};
+
+  const char* oldPath = std::getenv("PATH");
+  const std::string saved = oldPath != nullptr ? oldPath : "";
+  setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+  const std::string command = TLinuxBrowserDetection(search, env).DefaultBrowserCommand();
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(command, "/usr/lib/firefox-esr/firefox-esr %u");
+  EXPECT_EQ(SystemDefaultBrowserName(command), "firefox");
 }
 
 }  // namespace

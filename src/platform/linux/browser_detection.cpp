@@ -174,11 +174,14 @@ std::vector<TInstalledBrowser> FindInstalledBrowsers(const TBrowserSearch& searc
     const fs::path path = FindFor(kind, search);
     if (path.empty()) continue;
     std::error_code ec;
-    const fs::path file = fs::canonical(path, ec);
+    fs::path file = fs::canonical(path, ec);
+    // Every snap launcher links to the one "snap" program, which picks the
+    // application by the name it was started under: those are not the same.
+    if (ec || file.filename() == "snap") file = path;
     bool seen = false;
-    for (const fs::path& t : taken) seen = seen || (!ec && t == file);
+    for (const fs::path& t : taken) seen = seen || t == file;
     if (seen) continue;
-    taken.push_back(ec ? path : file);
+    taken.push_back(file);
     found.push_back({kind.name, path.string(), ""});
   }
   return found;

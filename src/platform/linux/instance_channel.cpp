@@ -68,6 +68,10 @@ TSendResult SendToInstance(const std::filesystem::path& path, std::string_view t
   const Clock::time_point deadline = Clock::now() + timeout;
   sockaddr_un address{};
   if (!Address(path, address)) return TSendResult::Failed;
+  // In a shared temp folder somebody else's socket could wait under the name.
+  struct stat st {};
+  if (::lstat(address.sun_path, &st) != 0) return TSendResult::NoInstance;
+  if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return TSendResult::Failed;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return TSendResult::Failed;
   struct Closer {

@@ -15,7 +15,8 @@ int ListenOnInstanceChannel(const std::filesystem::path& path);
 enum class TSendResult {
   Delivered,    // the instance acknowledged the text
   NoInstance,   // nobody listens (yet): worth trying again
-  Failed,       // the instance took the connection but not the text in time
+  Failed,       // no answer in time after the text went, or the socket is not this user's:
+                // trying again could hand the text over twice
 };
 
 // A second start: one attempt to hand `text` over within `timeout`.

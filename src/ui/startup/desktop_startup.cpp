@@ -137,10 +137,18 @@ TDesktopStartup::TOutcome TDesktopStartup::HandOver(SteadyClock::time_point dead
   }
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-    const TSendResult sent = SendToInstance(services_.places.channel, *text, std::max(left, std::chrono::milliseconds(50)));
+    const TSendResult sent =
+        SendToInstance(services_.places.channel, *text, std::max(left, std::chrono::milliseconds(50)));
     if (sent == TSendResult::Delivered) {
       exitCode_ = 0;
       return TOutcome::HandedOver;
+    }
+    if (sent == TSendResult::Failed) {
+      // A busy instance reads it later; sending again would add the page twice.
+      PrintError("the running Tessellink did not confirm the parameter within " +
+                 std::to_string(services_.handOverTime.count()) + " ms; it may still take it");
+      exitCode_ = 1;
+      return TOutcome::Finished;
     }
     if (SteadyClock::now() + kRetryPause >= deadline) break;
     std::this_thread::sleep_for(kRetryPause);
@@ -148,8 +156,8 @@ TDesktopStartup::TOutcome TDesktopStartup::HandOver(SteadyClock::time_point dead
     const TLockResult lock = lock_->TryAcquire();
     if (lock == TLockResult::Acquired) return BecomeInstance(lock);
   }
-  PrintError("the running Tessellink did not take the parameter within " +
-             std::to_string(services_.handOverTime.count()) + " ms; it was not handed over");
+  PrintError("no running Tessellink took the parameter within " + std::to_string(services_.handOverTime.count()) +
+             " ms; it was not handed over");
   exitCode_ = 1;
   return TOutcome::Finished;
 }

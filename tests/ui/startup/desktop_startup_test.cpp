@@ -1,6 +1,10 @@
 // Start-up of the desktop program, offscreen: first run, the default file,
 // the single-instance rule and the hand-over between two starts.
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QSignalSpy>
 #include <QToolBar>
 #include <QtTest>
@@ -269,6 +273,28 @@ class DesktopStartupTest : public QObject {
     QCOMPARE(second.Begin(), TDesktopStartup::TOutcome::Finished);
     QCOMPARE(second.ExitCode(), 1);
     QVERIFY(std::chrono::steady_clock::now() - started >= 200ms);
+  }
+
+  // An instance too busy to answer (still loading a large file) reads the
+  // text later: it is sent once, never again on top.
+  void aBusyInstanceGetsTheTextOnce() {
+    Machine m;
+    TFlockInstanceLock held(m.Services().places.lockFile);
+    QCOMPARE(held.TryAcquire(), TLockResult::Acquired);
+    const int listening = ListenOnInstanceChannel(m.Services().places.channel);
+    QVERIFY(listening >= 0);
+    TDesktopStartup second({"tslink:url=http://a.example/&title=A"}, m.Services(300ms));
+    QCOMPARE(second.Begin(), TDesktopStartup::TOutcome::Finished);
+    QCOMPARE(second.ExitCode(), 1);
+    int connections = 0;
+    for (int fd; (fd = accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0; ++connections) {
+      char head[4];
+      QCOMPARE(recv(fd, head, 4, 0), ssize_t{4});
+      close(fd);
+      fcntl(listening, F_SETFL, O_NONBLOCK);
+    }
+    close(listening);
+    QCOMPARE(connections, 1);
   }
 
   // The instance ended while the second start was trying: it becomes the instance.
