@@ -154,7 +154,12 @@ TBkMainForm::TBkMainForm(TBookmarkSession& session, TXMLAppSettingType& settings
       [](const std::string& text) { QApplication::clipboard()->setText(QString::fromStdString(text)); });
   session_.AddListener(this);
   views_->RebuildViews();
-  views_->RestoreViewState();
+  // The program opens its file after making the window: the last folder
+  // then waits for that first document.
+  if (!session_.File().empty()) {
+    views_->RestoreViewState();
+    viewStateRestored_ = true;
+  }
   UpdateTitle();
   UpdateActions();
 }
@@ -565,7 +570,7 @@ void TBkMainForm::RestoreLayout() {
 
 void TBkMainForm::SaveLayout() {
   layoutSaved_ = true;
-  views_->SaveViewState();
+  if (viewStateRestored_) views_->SaveViewState();  // no document shown: the stored folder stays
   TIniFile& ini = formIni_.Ini();
   formIni_.Reload();  // the dialogs write their own sections meanwhile
   const QRect g = isMaximized() ? normalGeometry() : geometry();
@@ -599,7 +604,8 @@ void TBkMainForm::SaveLayout() {
 // ---------------------------------------------------------------- title, states, close
 
 void TBkMainForm::UpdateTitle() {
-  const QString title = TBookmarkViews::WindowTitle(session_.File());
+  // Before any file is open the title names the program only.
+  const QString title = session_.File().empty() ? QStringLiteral("Tessellink") : TBookmarkViews::WindowTitle(session_.File());
   setWindowTitle(title);
   if (tray_) tray_->setToolTip(title);
 }
@@ -682,7 +688,13 @@ bool TBkMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- session events
 
-void TBkMainForm::AfterReset() { ClipboardChanged(); }
+void TBkMainForm::AfterReset() {
+  if (!viewStateRestored_ && !session_.File().empty()) {
+    views_->RestoreViewState();
+    viewStateRestored_ = true;
+  }
+  ClipboardChanged();
+}
 
 void TBkMainForm::FileStateChanged() {
   UpdateTitle();

@@ -184,6 +184,7 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   TBookmarkExForm* addForm_ = nullptr;
   bool exiting_ = false;
   bool layoutSaved_ = false;
+  bool viewStateRestored_ = false;  // the last folder and sort, once, with the first file
 };
 
 }  // namespace tessellink

@@ -328,6 +328,22 @@ class MainWindowTest : public QObject {
     }
   }
 
+  // The program makes the window first and opens the default file after it:
+  // the last folder still comes back, once, with the first document.
+  void lastFolderComesBackWhenTheFileOpensAfterTheWindow() {
+    Fixture f;
+    f.FocusFolder("Work\\Projects");
+    f.window->Action(TAction::Exit)->trigger();
+    f.window.reset();
+    TBookmarkSession later(f.dir.path(), &f.settings);
+    TBkMainForm window(later, f.settings, f.questions);
+    later.Open(f.dir / "default.xbel");
+    QCOMPARE(window.Views()->FolderModel()->FolderPath(window.Views()->FocusedFolderEntry()),
+             std::string("Work\\Projects\\"));
+    later.Open(f.dir / "default.xbel");  // a file opened later starts at "All"
+    QVERIFY(window.Views()->FocusedFolderIsFixedEntry());
+  }
+
   void closeGoesToTheTrayOrMinimises() {
     Fixture f;
     TLayoutFile ini(f.dir / kBookmarkIniName);
