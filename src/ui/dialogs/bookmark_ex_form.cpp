@@ -19,6 +19,7 @@
 #include "session/layout_files.h"
 #include "store/date_text.h"
 #include "ui/dialogs/bookmark_form.h"
+#include "ui/dialogs/dialog_buttons.h"
 #include "ui/dialogs/tag_edit.h"
 
 namespace tessellink {
@@ -89,18 +90,7 @@ TBookmarkExForm::TBookmarkExForm(TBookmarkSession& session, IUserQuestions& ques
   row("&Folder", folders_);
   form->addRow(QString(), createFolder_);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-  ok->setText("OK");
-  ok->setObjectName("btnOK");
-  ok->setAccessibleName("OK");
-  ok->setDefault(true);
-  QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
-  cancel->setText("Cancel");
-  cancel->setObjectName("btnCancel");
-  cancel->setAccessibleName("Cancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &TBookmarkExForm::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &TBookmarkExForm::reject);
+  auto* buttons = OkCancelButtons(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);

@@ -18,6 +18,7 @@
 #include "session/layout_files.h"
 #include "store/date_text.h"
 #include "store/xbel_builder.h"
+#include "ui/dialogs/dialog_buttons.h"
 #include "ui/dialogs/tag_edit.h"
 
 namespace tessellink {
@@ -81,18 +82,7 @@ TBookmarkForm::TBookmarkForm(TBookmarkSession& session, IUserQuestions& question
   row("&Description", desc_);
   row("&Share", share_);
 
-  buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  QPushButton* ok = buttons_->button(QDialogButtonBox::Ok);
-  ok->setText("OK");
-  ok->setObjectName("btnOK");
-  ok->setAccessibleName("OK");
-  ok->setDefault(true);
-  QPushButton* cancel = buttons_->button(QDialogButtonBox::Cancel);
-  cancel->setText("Cancel");
-  cancel->setObjectName("btnCancel");
-  cancel->setAccessibleName("Cancel");
-  connect(buttons_, &QDialogButtonBox::accepted, this, &TBookmarkForm::accept);
-  connect(buttons_, &QDialogButtonBox::rejected, this, &TBookmarkForm::reject);
+  buttons_ = OkCancelButtons(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);

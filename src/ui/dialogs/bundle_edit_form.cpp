@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/user_questions.h"
+#include "ui/dialogs/dialog_buttons.h"
 
 namespace tessellink {
 
@@ -31,18 +32,7 @@ TBundleEditForm::TBundleEditForm(IUserQuestions& questions, const QString& title
   auto* form = new QFormLayout;
   form->addRow("Title", title_);
   form->addRow("Tags", tags_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-  ok->setText("OK");
-  ok->setObjectName("btnOK");
-  ok->setAccessibleName("OK");
-  ok->setDefault(true);
-  QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
-  cancel->setText("Cancel");
-  cancel->setObjectName("btnCancel");
-  cancel->setAccessibleName("Cancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &TBundleEditForm::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &TBundleEditForm::reject);
+  auto* buttons = OkCancelButtons(this);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);

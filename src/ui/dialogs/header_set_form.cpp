@@ -8,6 +8,7 @@
 
 #include "common/text.h"
 #include "session/layout_files.h"
+#include "ui/dialogs/dialog_buttons.h"
 
 namespace tessellink {
 
@@ -40,18 +41,11 @@ THeaderSetForm::THeaderSetForm(TIniFile& bookmarkIni, QWidget* parent) : QDialog
   connect(up_, &QPushButton::clicked, this, &THeaderSetForm::MoveUp);
   connect(down_, &QPushButton::clicked, this, &THeaderSetForm::MoveDown);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* buttons = OkCancelButtons(this);
+  // This dialog's own caption for it.
   QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
   ok->setText("&Ok");
-  ok->setObjectName("btnOK");
   ok->setAccessibleName("Ok");
-  ok->setDefault(true);
-  QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
-  cancel->setText("Cancel");
-  cancel->setObjectName("btnCancel");
-  cancel->setAccessibleName("Cancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &THeaderSetForm::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &THeaderSetForm::reject);
 
   auto* side = new QVBoxLayout;
   side->addWidget(up_);

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/dialogs/dialog_buttons.h"
+
 namespace tessellink {
 
 TSearchForm::TSearchForm(QWidget* parent) : QDialog(parent) {
@@ -39,18 +41,7 @@ TSearchForm::TSearchForm(QWidget* parent) : QDialog(parent) {
   }
   scope_[0]->setChecked(true);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-  ok->setText("OK");
-  ok->setObjectName("btnOK");
-  ok->setAccessibleName("OK");
-  ok->setDefault(true);
-  QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
-  cancel->setText("Cancel");
-  cancel->setObjectName("btnCancel");
-  cancel->setAccessibleName("Cancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &TSearchForm::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &TSearchForm::reject);
+  auto* buttons = OkCancelButtons(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(label);
