@@ -1,5 +1,7 @@
 #include "ui/mainwindow/main_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -442,7 +444,9 @@ void TBkMainForm::CreateStatusBar() {
     status_[i]->setContentsMargins(4, 0, 4, 0);
   }
   status_[0]->setFixedWidth(209);
-  status_[2]->setFixedWidth(150);
+  // Wider than 150 where the desktop's font would cut a large total short.
+  status_[2]->setFixedWidth(
+      std::max(150, status_[2]->fontMetrics().horizontalAdvance(QStringLiteral("Total 1000000 bookmarks")) + 12));
   statusBar()->setObjectName("StatusBar1");
   statusBar()->addWidget(status_[0]);
   statusBar()->addWidget(status_[1], 1);

@@ -309,13 +309,14 @@ void TBkMainForm::SearchDialog() {
 void TBkMainForm::FileNew() {
   const QString name = AskFile(TFileQuestion::NewFile);
   if (name.isEmpty()) return;
-  if (commands_.NewFile(name.toStdString())) views_->RebuildViews();
+  // The views rebuild on the session's reset.
+  commands_.NewFile(name.toStdString());
 }
 
 void TBkMainForm::FileOpen() {
   const QString name = AskFile(TFileQuestion::OpenFile);
   if (name.isEmpty()) return;
-  if (commands_.OpenFile(name.toStdString())) views_->RebuildViews();
+  commands_.OpenFile(name.toStdString());
 }
 
 void TBkMainForm::FileSaveAs() {
@@ -326,7 +327,6 @@ void TBkMainForm::FileSaveAs() {
 void TBkMainForm::OpenDocument(const QString& file) {
   try {
     session_.Open(file.toStdString());
-    views_->RebuildViews();
   } catch (const std::exception& e) {
     questions_.ShowError(e.what());
   }
