@@ -300,6 +300,8 @@ def case_second_start_hands_over(session, binary, work):
     shown = {n.name: field_text(n) for n in walk(add) if role(n) in ("text", "entry") and n.name in ("Title", "Link")}
     print("Add new bookmark shows:", shown)
     check(shown == {"Title": "Example page", "Link": "http://example.org/page"}, "the add window shows %s" % shown)
+    unnamed = unnamed_controls(add)
+    check(not unnamed, "controls without an accessible name in the add window: %s" % unnamed)
     cancel = find(add, lambda n: role(n) == "push button" and (n.name or "").replace("&", "") == "Cancel")
     check(cancel is not None, "no Cancel in the add window")
     click(cancel)
@@ -307,7 +309,9 @@ def case_second_start_hands_over(session, binary, work):
     # The browser tool bar: one button per entry of Browser.xml; a click makes it the default.
     toolbar = find(window, lambda n: role(n) == "tool bar" and n.name == "Browsers")
     check(toolbar is not None, "no browser tool bar")
-    buttons = [n for n in walk(toolbar) if role(n) in ("push button", "toggle button", "check box") and n.name]
+    # Qt's overflow button ("More browsers") is no browser.
+    buttons = [n for n in walk(toolbar)
+               if role(n) in ("push button", "toggle button", "check box") and n.name and n.name != "More browsers"]
     print("browser buttons:", [(role(b), b.name) for b in buttons])
     listed = read(os.path.join(data, "Browser.xml")).count(b"<Browser ")
     check(len(buttons) == listed, "%d buttons for %d browsers" % (len(buttons), listed))
@@ -336,10 +340,28 @@ def type_into(field, text):
                "%r in %r (it holds %r)" % (text, field.name, field_text(field)))
 
 
+# What a screen reader user reaches and must hear a name for.
+SPOKEN_ROLES = ("push button", "toggle button", "check box", "radio button", "text", "entry", "combo box", "tree",
+                "tree table", "table", "list", "page tab", "page tab list", "menu", "menu item", "tool bar",
+                "spin button", "slider", "progress bar", "status bar", "label")
+
+
+def unnamed_controls(root):
+    """The roles of the controls without a name, each with its parent's name."""
+    found = set()
+    for n in walk(root):
+        if role(n) in SPOKEN_ROLES and not n.name:
+            parent = n.parent
+            found.add("%s in %s %r" % (role(n), role(parent) if parent else "-", parent.name if parent else ""))
+    return sorted(found)
+
+
 def case_add_bookmark_with_insert(session, binary, work):
     data = os.path.join(work, "data-insert")
     program = Program(session, binary, data).start()
     window = program.main_window()
+    unnamed = unnamed_controls(window)
+    check(not unnamed, "controls without an accessible name in the main window: %s" % unnamed)
     # The key goes to the window that has the keyboard.
     wait_until(lambda: window.getState().contains(atspi().STATE_ACTIVE), 10, "the main window to be active")
     session.screenshot("3-window-before-insert")
@@ -348,6 +370,8 @@ def case_add_bookmark_with_insert(session, binary, work):
     dialog = program.window_named("Bookmark", timeout=10)
     fields = {n.name: n for n in walk(dialog) if role(n) in ("text", "entry") and n.name in ("Title", "Link")}
     check(set(fields) == {"Title", "Link"}, "the dialog's fields: %s" % sorted(fields))
+    unnamed = unnamed_controls(dialog)
+    check(not unnamed, "controls without an accessible name in the editor: %s" % unnamed)
     type_into(fields["Title"], "Example page")
     type_into(fields["Link"], "http://example.org/inserted")
     session.screenshot("4-add-new-bookmark-filled")

@@ -1,5 +1,6 @@
 #include "ui/dialogs/bookmark_ex_form.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -62,6 +63,7 @@ TBookmarkExForm::TBookmarkExForm(TBookmarkSession& session, IUserQuestions& ques
   share_ = new QComboBox(this);
   share_->setObjectName("cbShare");
   share_->setAccessibleName("Share");
+  share_->view()->setAccessibleName("Share choices");
   share_->addItems(ShareEntries());
   folders_ = new QTreeWidget(this);
   folders_->setObjectName("vstFolder");

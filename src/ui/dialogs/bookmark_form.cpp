@@ -1,5 +1,6 @@
 #include "ui/dialogs/bookmark_form.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -68,6 +69,7 @@ TBookmarkForm::TBookmarkForm(TBookmarkSession& session, IUserQuestions& question
   share_ = new QComboBox(this);
   share_->setObjectName("cbShare");
   share_->setAccessibleName("Share");
+  share_->view()->setAccessibleName("Share choices");
   share_->addItems(ShareEntries());
 
   auto* form = new QFormLayout;

@@ -1,6 +1,7 @@
 #include "ui/dialogs/search_form.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -22,6 +23,7 @@ TSearchForm::TSearchForm(QWidget* parent) : QDialog(parent) {
   text_ = new QComboBox(this);
   text_->setObjectName("cbText");
   text_->setAccessibleName("Text to find");
+  text_->view()->setAccessibleName("Earlier searches");
   text_->setEditable(true);
   text_->setInsertPolicy(QComboBox::NoInsert);
   text_->setMinimumWidth(280);

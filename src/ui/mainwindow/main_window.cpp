@@ -433,14 +433,25 @@ void TBkMainForm::CreateToolBars() {
 
   // The browser tool bar ("TBXBrowserToolbar", one button per browser) is
   // added by the start-up after these, so it stands at the right end.
+  NameToolBarParts();
+}
+
+// Qt's own parts of the tool bars (the overflow button, the search box's
+// clear button) come without a name a screen reader could speak.
+void TBkMainForm::NameToolBarParts() {
+  for (QToolBar* bar : findChildren<QToolBar*>())
+    for (QToolButton* more : bar->findChildren<QToolButton*>("qt_toolbar_ext_button", Qt::FindDirectChildrenOnly))
+      more->setAccessibleName("More tools");
+  for (QToolButton* clear : searchBox_->findChildren<QToolButton*>()) clear->setAccessibleName("Clear the search");
 }
 
 void TBkMainForm::CreateStatusBar() {
   const char* names[] = {"pnlCount", "pnlMessage", "pnlTotal"};
+  const char* spoken[] = {"Bookmarks in the list", "Message", "Total"};
   for (int i = 0; i < 3; ++i) {
     status_[i] = new QLabel(this);
     status_[i]->setObjectName(names[i]);
-    status_[i]->setAccessibleName(QStringLiteral("Status ") + QString::number(i));
+    status_[i]->setAccessibleName(spoken[i]);
     status_[i]->setContentsMargins(4, 0, 4, 0);
   }
   status_[0]->setFixedWidth(209);
@@ -448,11 +459,13 @@ void TBkMainForm::CreateStatusBar() {
   status_[2]->setFixedWidth(
       std::max(150, status_[2]->fontMetrics().horizontalAdvance(QStringLiteral("Total 1000000 bookmarks")) + 12));
   statusBar()->setObjectName("StatusBar1");
+  statusBar()->setAccessibleName("Status bar");
   statusBar()->addWidget(status_[0]);
   statusBar()->addWidget(status_[1], 1);
   statusBar()->addPermanentWidget(status_[2]);
   progress_ = new QProgressBar(status_[2]);
   progress_->setObjectName("ProgressBar1");
+  progress_->setAccessibleName("Progress");
   progress_->setGeometry(2, 2, 146, 16);
   progress_->setTextVisible(false);
   progress_->hide();

@@ -99,6 +99,7 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   void CreateMenus();
   void CreateToolBars();
   void CreateStatusBar();
+  void NameToolBarParts();
   void CreateTray();
   void ConnectViews();
   void SetUpColumns();

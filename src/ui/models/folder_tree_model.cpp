@@ -101,6 +101,11 @@ int TFolderTreeModel::rowCount(const QModelIndex& parent) const {
 
 int TFolderTreeModel::columnCount(const QModelIndex&) const { return 1; }
 
+QVariant TFolderTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole) return QStringLiteral("Folder");
+  return {};
+}
+
 QVariant TFolderTreeModel::data(const QModelIndex& index, int role) const {
   const Node* node = NodeOf(index);
   if (!node) return {};

@@ -1,6 +1,7 @@
 #include "ui/views/browser_toolbar.h"
 
 #include <QIcon>
+#include <QToolButton>
 
 #include "common/text.h"
 
@@ -41,6 +42,9 @@ TBrowserToolBar::TBrowserToolBar(TXMLBrowserSettingType& list, std::filesystem::
   setObjectName("TBXBrowserToolbar");
   setAccessibleName("Browsers");
   setWindowTitle("Browsers");
+  // Qt's overflow button has no name a screen reader could speak.
+  for (QToolButton* more : findChildren<QToolButton*>("qt_toolbar_ext_button", Qt::FindDirectChildrenOnly))
+    more->setAccessibleName("More browsers");
   group_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   Rebuild();
 }
