@@ -1,5 +1,7 @@
 #include "bench_corpus.h"
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -133,13 +135,19 @@ std::string MakeXbelCorpus(const CorpusShape& shape) {
 }
 
 const std::filesystem::path& CorpusFile() {
-  static const std::filesystem::path file = [] {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("tessellink-bench-" + std::to_string(getpid()) + ".xbel");
-    std::ofstream(path, std::ios::binary) << MakeXbelCorpus();
+  // Never destroyed, so that the removal at exit can still name it.
+  static const std::filesystem::path* file = [] {
+    auto* path = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                           ("tessellink-bench-" + std::to_string(getpid()) + ".xbel"));
+    std::ofstream(*path, std::ios::binary) << MakeXbelCorpus();
+    // 47 MB is too much to leave in the temporary folder after every run.
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove(CorpusFile(), ec);
+    });
     return path;
   }();
-  return file;
+  return *file;
 }
 
 }  // namespace tessellink::bench
