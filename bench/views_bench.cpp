@@ -1,6 +1,8 @@
 // The views of the desktop program on 100,000 bookmarks, offscreen: start to
 // first paint, the rebuild after a new document, switching folders, header
-// sorts, quick search keystrokes and one edit with its save.
+// sorts, quick search keystrokes, the first and a later edit with its save,
+// and the bulk commands on many selected rows: delete, cut and paste into
+// another folder, hot toggle.
 // `views_bench --memory` instead prints the resident memory the views add
 // above the loaded session (a process of its own, so no benchmark state counts);
 // `views_bench --show [FILE]` shows the views on the display, to look at them.
@@ -8,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QTreeView>
 
 #include <cstdio>
@@ -140,20 +143,115 @@ void BM_QuickSearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_QuickSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+void Edit(Views& v, int n) {
+  TBookmarkFields fields;
+  fields.title = "Edited " + std::to_string(n);
+  fields.tags = "edited tag" + std::to_string(n % 7);
+  v.session.EditBookmark(v.views->FocusedBookmark(), fields);
+  Paint(*v.views);
+}
+
 // One bookmark edited in "All": the record, the tag counts and the row follow,
-// and the 100,000-bookmark file is written.
+// and the 100,000-bookmark file is written. The first edit of the session is
+// left out (BM_FirstEdit has it).
 void BM_EditAndSave(benchmark::State& state) {
   Views v;
   int n = 0;
+  Edit(v, ++n);
+  for (auto _ : state) Edit(v, ++n);
+}
+BENCHMARK(BM_EditAndSave)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The corpus afresh in the work file and in the views, "All" shown; outside
+// the timing.
+void Reopen(Views& v) {
+  fs::copy_file(CorpusFile(), WorkFile(), fs::copy_options::overwrite_existing);
+  v.session.Open(WorkFile());
+  v.views->FocusFixedEntry(TFolderNodeKind::All);
+  Paint(*v.views);
+}
+
+// The first edit after a document was opened.
+void BM_FirstEdit(benchmark::State& state) {
+  Views v;
+  int n = 0;
   for (auto _ : state) {
-    TBookmarkFields fields;
-    fields.title = "Edited " + std::to_string(++n);
-    fields.tags = "edited tag" + std::to_string(n % 7);
-    v.session.EditBookmark(v.views->FocusedBookmark(), fields);
+    state.PauseTiming();
+    Reopen(v);
+    state.ResumeTiming();
+    Edit(v, ++n);
+  }
+}
+BENCHMARK(BM_FirstEdit)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Selects `count` rows of the list spread evenly over it, as a user's
+// ctrl-clicks would (no two next to each other while count < rows / 2).
+void SelectSpread(Views& v, int count) {
+  QTreeView* list = v.views->BookmarkList();
+  TBookmarkListModel* model = v.views->ListModel();
+  const int rows = model->rowCount();
+  QItemSelection selection;
+  for (int i = 0; i < count; ++i) {
+    const int row = static_cast<int>(static_cast<long long>(i) * rows / count);
+    selection.select(model->index(row, 0), model->index(row, model->columnCount() - 1));
+  }
+  list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  Paint(*v.views);
+}
+
+// The Delete command on `count` selected rows of "All" (without its question):
+// the session removes them and saves, every view follows, then a paint.
+void BM_DeleteSelected(benchmark::State& state) {
+  Views v;
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Reopen(v);
+    SelectSpread(v, count);
+    state.ResumeTiming();
+    v.session.Remove(v.views->SelectedBookmarks());
+    Paint(*v.views);
+  }
+  state.counters["rows"] = v.views->ListModel()->rowCount();
+}
+BENCHMARK(BM_DeleteSelected)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Cut of `count` selected rows of "All", pasted into the first top-level folder
+// (moves, one save), then that folder is shown as the window does.
+void BM_CutPaste(benchmark::State& state) {
+  Views v;
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Reopen(v);
+    SelectSpread(v, count);
+    const QModelIndex target = v.views->FolderModel()->index(0, 0, v.views->FolderModel()->LibraryRoot());
+    const TXMLContainerType folder = v.views->FolderModel()->Container(target);
+    state.ResumeTiming();
+    const std::vector<TXMLBookmarkType> bookmarks = v.views->SelectedBookmarks();
+    const std::vector<TXMLElement> items(bookmarks.begin(), bookmarks.end());
+    v.session.Paste(items, folder, PasteMode::Move);
+    v.views->FocusFolder(folder);
+    Paint(*v.views);
+  }
+  state.counters["rows"] = v.views->ListModel()->rowCount();
+}
+BENCHMARK(BM_CutPaste)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The hot toggle on `count` selected rows of "All" (one save).
+void BM_ToggleHot(benchmark::State& state) {
+  Views v;
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Reopen(v);
+    SelectSpread(v, count);
+    state.ResumeTiming();
+    v.session.ToggleHot(v.views->SelectedBookmarks());
     Paint(*v.views);
   }
 }
-BENCHMARK(BM_EditAndSave)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ToggleHot)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 long RssKb() {
   std::ifstream in("/proc/self/status");
