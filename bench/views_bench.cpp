@@ -217,7 +217,8 @@ void BM_DeleteSelected(benchmark::State& state) {
 BENCHMARK(BM_DeleteSelected)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Cut of `count` selected rows of "All", pasted into the first top-level folder
-// (moves, one save), then that folder is shown as the window does.
+// (moves, one save) while the list shows that folder, as the window's Paste
+// into the focused folder does, then the window shows the folder again.
 void BM_CutPaste(benchmark::State& state) {
   Views v;
   const int count = static_cast<int>(state.range(0));
@@ -227,9 +228,11 @@ void BM_CutPaste(benchmark::State& state) {
     SelectSpread(v, count);
     const QModelIndex target = v.views->FolderModel()->index(0, 0, v.views->FolderModel()->LibraryRoot());
     const TXMLContainerType folder = v.views->FolderModel()->Container(target);
-    state.ResumeTiming();
     const std::vector<TXMLBookmarkType> bookmarks = v.views->SelectedBookmarks();
     const std::vector<TXMLElement> items(bookmarks.begin(), bookmarks.end());
+    v.views->FocusFolder(folder);
+    Paint(*v.views);
+    state.ResumeTiming();
     v.session.Paste(items, folder, PasteMode::Move);
     v.views->FocusFolder(folder);
     Paint(*v.views);
