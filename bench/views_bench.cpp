@@ -25,6 +25,7 @@
 #include "bench_corpus.h"
 #include "session/bookmark_session.h"
 #include "settings/app_settings.h"
+#include "sync/sync_record.h"
 #include "ui/models/bookmark_list_model.h"
 #include "ui/models/folder_tree_model.h"
 #include "ui/views/bookmark_views.h"
@@ -34,15 +35,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A copy of the corpus that edits may save over.
+// A copy of the corpus that edits may save over, in a folder of its own.
 const fs::path& WorkFile() {
   static const fs::path file = [] {
-    const fs::path f = fs::temp_directory_path() / ("tessellink_views_bench_" + std::to_string(::getpid()) + ".xbel");
+    const fs::path folder = fs::temp_directory_path() / ("tessellink_views_bench_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path f = folder / "bookmarks.xbel";
     fs::copy_file(CorpusFile(), f, fs::copy_options::overwrite_existing);
     return f;
   }();
   return file;
 }
+
+TXMLAppSettingType DefaultFileSettings() {
+  TXMLAppSettingType settings;
+  settings.SetDefaultFile(WorkFile().filename().string());
+  return settings;
+}
+
+// The synchronisation record of the work file's folder.
+fs::path SyncRecordFile() { return WorkFile().parent_path() / kFileInfoFileName; }
 
 void Paint(QWidget& w) {
   QApplication::processEvents();
@@ -50,9 +62,12 @@ void Paint(QWidget& w) {
   QApplication::processEvents();
 }
 
+// The work file is the default file of its folder, as the program's own
+// bookmark file is: each save also marks a local change in the
+// synchronisation record next to it.
 struct Views {
-  TXMLAppSettingType settings;
-  TBookmarkSession session;
+  TXMLAppSettingType settings = DefaultFileSettings();
+  TBookmarkSession session{WorkFile().parent_path(), &settings};
   std::unique_ptr<TBookmarkViews> views;
   Views() {
     session.Open(WorkFile());
@@ -171,18 +186,20 @@ void Reopen(Views& v) {
   Paint(*v.views);
 }
 
-// The first edit after a document was opened.
+// The first edit after a document was opened; with the argument 1 the
+// folder has no synchronisation record yet (the first change ever there).
 void BM_FirstEdit(benchmark::State& state) {
   Views v;
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Reopen(v);
+    if (state.range(0) == 1) fs::remove(SyncRecordFile());
     state.ResumeTiming();
     Edit(v, ++n);
   }
 }
-BENCHMARK(BM_FirstEdit)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Selects `count` rows of the list spread evenly over it, as a user's
 // ctrl-clicks would (no two next to each other while count < rows / 2).
@@ -306,7 +323,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc > 2) return tessellink::bench::Show(argv[2]);
     const int rc = tessellink::bench::Show(tessellink::bench::WorkFile());
-    std::filesystem::remove(tessellink::bench::WorkFile());
+    std::filesystem::remove_all(tessellink::bench::WorkFile().parent_path());
     std::filesystem::remove(tessellink::bench::CorpusFile());
     return rc;
   }
@@ -322,7 +339,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
   }
-  std::filesystem::remove(file);
+  std::filesystem::remove_all(file.parent_path());
   std::filesystem::remove(tessellink::bench::CorpusFile());
   return rc;
 }
