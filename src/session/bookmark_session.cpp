@@ -375,7 +375,9 @@ bool TBookmarkSession::MarkLocalChange() {
   if (!IsDefaultFile(file_)) return true;
   try {
     const fs::path defaultFile = DefaultFilePath();
-    TXMLFileInfoType record = LoadFileInfo(dataFolder_ / kFileInfoFileName, defaultFile);
+    // Without the default file: a missing record would have it read whole to
+    // start the local version, which the mark sets here anyway.
+    TXMLFileInfoType record = LoadFileInfo(dataFolder_ / kFileInfoFileName);
     tessellink::MarkLocalChange(record, file_, defaultFile);
   } catch (const std::exception& e) {
     ReportSaveFailure(e.what());

@@ -628,6 +628,17 @@ TEST(SessionDefaultFile, ChangesOfTheDefaultFileMarkALocalChange) {
     EXPECT_EQ(LoadFileInfo(record.File).Local.version, 4);
     EXPECT_EQ(session.Records()[0]->VisitCount, visits + 1);
   }
+  // The first change in a folder without a record starts one, marked.
+  {
+    fs::remove(dir / kFileInfoFileName);
+    TXMLAppSettingType settings;
+    TBookmarkSession session(dir.path(), &settings);
+    session.Open(dir / "default.xbel");
+    session.AddFolder(session.Root(), "y");
+    const TXMLFileInfoType started = LoadFileInfo(dir / kFileInfoFileName);
+    EXPECT_EQ(started.Local.version, 1);
+    EXPECT_EQ(started.Download.version, 0);
+  }
   // Without a data folder no file is the default file.
   TBookmarkSession bare;
   bare.Open(dir / "default.xbel");
