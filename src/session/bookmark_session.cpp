@@ -767,6 +767,10 @@ TXMLElement TBookmarkSession::CopyOne(pugi::xml_node node, pugi::xml_node parent
   e.place = PlaceAtEnd(parent, e.kind);
   e.recordFirst = RecordsBefore(parent, {});
   e.recordCount = CountBookmarks(node);
+  return CopyWith(node, parent, e);
+}
+
+TXMLElement TBookmarkSession::CopyWith(pugi::xml_node node, pugi::xml_node parent, TItemEvent e) {
   Tell([&](ISessionListener& l) { l.BeforeInsert(e); });
   const pugi::xml_node placed = TNamespaceCarrier(parent).Append(node, CarryMode::Copy);
   AddRecords(placed, static_cast<std::size_t>(e.recordFirst));
@@ -795,7 +799,34 @@ std::vector<TXMLElement> TBookmarkSession::Paste(std::span<const TXMLElement> it
       return std::vector<TXMLElement>(items.begin(), items.end());
     }
   }
-  {
+  if (mode == PasteMode::Copy && items.size() > 1) {
+    // Each copy goes last: the target's end is counted once and carried on.
+    const pugi::xml_node parent = target.Node();
+    TItemEvent end;
+    end.place.parent = TXMLContainerType(parent);
+    end.place.row = 0;
+    int kindRows[2] = {0, 0};
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+      if (!IsItem(c)) continue;
+      ++end.place.row;
+      ++kindRows[IsFolderNode(c) ? 1 : 0];
+    }
+    end.recordFirst = RecordsBefore(parent, {});
+    TBulk bulk(*this);
+    for (TXMLElement item : items) {
+      TItemEvent e = end;
+      e.kind = KindOf(item.Node());
+      const int kind = e.kind == TItemKind::Folder ? 1 : 0;
+      e.place.kindRow = kindRows[kind];
+      e.recordCount = CountBookmarks(item.Node());
+      placed.push_back(CopyWith(item.Node(), parent, e));
+      ++end.place.row;
+      ++kindRows[kind];
+      end.recordFirst += e.recordCount;
+    }
+    changed = true;
+  }
+  if (mode == PasteMode::Move || items.size() == 1) {
     std::optional<TBulk> bulk;
     if (items.size() > 1) bulk.emplace(*this);
     for (TXMLElement item : items) {

@@ -266,6 +266,7 @@ class TBookmarkSession {
                   const std::function<void(TXMLBookmarkType)>& edit, TSaveWhen when);
   class TBulk;
   TXMLElement CopyOne(pugi::xml_node node, pugi::xml_node parent);
+  TXMLElement CopyWith(pugi::xml_node node, pugi::xml_node parent, TItemEvent e);
 
   std::filesystem::path dataFolder_;
   TXMLAppSettingType* settings_;

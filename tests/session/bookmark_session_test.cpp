@@ -437,8 +437,8 @@ INSTANTIATE_TEST_SUITE_P(
                       With(kFolders, {"New folder\\", "New folder\\New folder\\"})}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Many items at once on a larger tree: every event of a bulk Remove, Paste and
-// ToggleHot is the truth at its moment and the events alone give the record list.
+// Many items at once on a larger tree: every event of a bulk Remove, Paste (a
+// move or a copy) and ToggleHot is the truth at its moment and the events alone give the record list.
 TEST(SessionBulk, ManyItemsAtOnceAreToldAsSingleChanges) {
   std::string xbel = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">";
   int n = 0;
@@ -483,9 +483,10 @@ TEST(SessionBulk, ManyItemsAtOnceAreToldAsSingleChanges) {
         items.push_back(TXMLElement(x));
     }
     Recorder recorder(s);
-    switch (round % 3) {
+    switch (round % 4) {
       case 0: s.Remove(std::span<const TXMLElement>(items)); break;
       case 1: s.Paste(items, TXMLContainerType(target), PasteMode::Move); break;
+      case 2: s.Paste(items, TXMLContainerType(target), PasteMode::Copy); break;
       default: {
         std::vector<TXMLBookmarkType> marks;
         for (TXMLElement e : items)
