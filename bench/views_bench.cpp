@@ -181,6 +181,7 @@ BENCHMARK(BM_EditAndSave)->Unit(benchmark::kMillisecond)->Iterations(10);
 // the timing.
 void Reopen(Views& v) {
   fs::copy_file(CorpusFile(), WorkFile(), fs::copy_options::overwrite_existing);
+  ::sync();  // the copy's writes are not the next save's to wait for
   v.session.Open(WorkFile());
   v.views->FocusFixedEntry(TFolderNodeKind::All);
   Paint(*v.views);
