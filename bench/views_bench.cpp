@@ -2,7 +2,8 @@
 // first paint, the rebuild after a new document, switching folders, header
 // sorts, quick search keystrokes, the first and a later edit with its save,
 // and the bulk commands on many selected rows: delete, cut and paste into
-// another folder, hot toggle.
+// another folder, hot toggle (on the views, and delete and hot toggle through
+// the main window).
 // `views_bench --memory` instead prints the resident memory the views add
 // above the loaded session (a process of its own, so no benchmark state counts);
 // `views_bench --show [FILE]` shows the views on the display, to look at them.
@@ -29,6 +30,8 @@
 #include "ui/models/bookmark_list_model.h"
 #include "ui/models/folder_tree_model.h"
 #include "ui/views/bookmark_views.h"
+#include "ui/mainwindow/main_window.h"
+#include "app/user_questions.h"
 
 namespace tessellink::bench {
 namespace {
@@ -273,6 +276,67 @@ void BM_ToggleHot(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ToggleHot)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same commands through the main window, as the user gives them: its
+// selection handling, action states and status bar follow every step.
+struct Yes : IUserQuestions {
+  bool AskYesNo(const std::string&) override { return true; }
+  void Inform(const std::string&) override {}
+  void ShowError(const std::string& message) override { std::fprintf(stderr, "%s\n", message.c_str()); }
+  int Choose(const TChoiceQuestion&) override { return -1; }
+};
+
+struct Window {
+  TXMLAppSettingType settings = DefaultFileSettings();
+  TBookmarkSession session{WorkFile().parent_path(), &settings};
+  Yes questions;
+  std::unique_ptr<TBkMainForm> window;
+  Window() {
+    session.Open(WorkFile());
+    window = std::make_unique<TBkMainForm>(session, settings, questions);
+    window->resize(1200, 800);
+    window->show();
+    window->activateWindow();
+    Paint(*window);
+  }
+  // The corpus afresh, `count` rows of "All" selected, the list focused.
+  void Prepare(int count) {
+    fs::copy_file(CorpusFile(), WorkFile(), fs::copy_options::overwrite_existing);
+    ::sync();
+    session.Open(WorkFile());
+    TBookmarkViews* views = window->Views();
+    views->FocusFixedEntry(TFolderNodeKind::All);
+    views->FocusView(TViewFocus::BookmarkList);
+    Paint(*window);
+    TBookmarkListModel* model = views->ListModel();
+    const int rows = model->rowCount();
+    QItemSelection selection;
+    for (int i = 0; i < count; ++i) {
+      const int row = static_cast<int>(static_cast<long long>(i) * rows / count);
+      selection.select(model->index(row, 0), model->index(row, model->columnCount() - 1));
+    }
+    views->BookmarkList()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    Paint(*window);
+  }
+};
+
+// Delete (answered yes) or the hot toggle on `count` selected rows of "All".
+void WindowCommand(benchmark::State& state, TAction action) {
+  Window w;
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.Prepare(count);
+    state.ResumeTiming();
+    w.window->Action(action)->trigger();
+    Paint(*w.window);
+  }
+  state.counters["rows"] = w.window->Views()->ListModel()->rowCount();
+}
+void BM_WindowDelete(benchmark::State& state) { WindowCommand(state, TAction::Delete); }
+void BM_WindowToggleHot(benchmark::State& state) { WindowCommand(state, TAction::SetHot); }
+BENCHMARK(BM_WindowDelete)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowToggleHot)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 long RssKb() {
   std::ifstream in("/proc/self/status");
