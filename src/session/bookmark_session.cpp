@@ -110,6 +110,19 @@ void TBookmarkSession::Tell(F&& f) {
     if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) f(*l);
 }
 
+// Brackets a command's many changes with BeforeBulk and AfterBulk, also when
+// one of them throws.
+class TBookmarkSession::TBulk {
+ public:
+  explicit TBulk(TBookmarkSession& s) : s_(s) { s_.Tell([](ISessionListener& l) { l.BeforeBulk(); }); }
+  ~TBulk() { s_.Tell([](ISessionListener& l) { l.AfterBulk(); }); }
+  TBulk(const TBulk&) = delete;
+  TBulk& operator=(const TBulk&) = delete;
+
+ private:
+  TBookmarkSession& s_;
+};
+
 // ---------------------------------------------------------------- the default-file rule
 
 fs::path TBookmarkSession::DefaultFilePath() const {
@@ -186,6 +199,71 @@ void TBookmarkSession::AddRecords(pugi::xml_node item, std::size_t at) {
   }
   for (const auto& r : made) byNode_.emplace(r->Bookmark.Node().internal_object(), r.get());
   records_.Insert(at, std::move(made));
+}
+
+// Moves `count` records from `first` so that they start at `to` (counted
+// after the move). A few records over a long way: the ones in between slide
+// by one block move instead of a rotation through the whole range.
+void TBookmarkSession::MoveRecords(int first, int count, int to) {
+  if (count <= 0 || to == first) return;
+  const auto order = records_.Order();
+  const auto f = order.begin() + first;
+  const std::vector<TBmkRec*> moving(f, f + count);
+  if (to < first)
+    std::move_backward(order.begin() + to, f, f + count);
+  else
+    std::move(f + count, order.begin() + to + count, f);
+  std::copy(moving.begin(), moving.end(), order.begin() + to);
+}
+
+// The events of many items in one walk of the document, in the order of
+// `nodes`, each as EventFor would give it now. The walk counts bookmarks the
+// way the record list was built; a figure that does not match the record list
+// is found the slow way.
+std::vector<TItemEvent> TBookmarkSession::EventsFor(std::span<const pugi::xml_node> nodes) const {
+  std::vector<TItemEvent> events(nodes.size());
+  std::unordered_map<pugi::xml_node_struct*, std::vector<std::size_t>> wanted;
+  wanted.reserve(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) wanted[nodes[i].internal_object()].push_back(i);
+  std::vector<bool> found(nodes.size(), false);
+  int records = 0;
+  const auto walk = [&](const auto& self, pugi::xml_node parent) -> void {
+    int row = 0, folders = 0, bookmarks = 0;
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+      const bool folder = IsFolderNode(c);
+      if (!folder && !IsBookmarkNode(c)) continue;
+      const int first = records;
+      if (folder)
+        self(self, c);
+      else
+        ++records;
+      if (const auto it = wanted.find(c.internal_object()); it != wanted.end()) {
+        for (std::size_t i : it->second) {
+          TItemEvent& e = events[i];
+          e.kind = folder ? TItemKind::Folder : TItemKind::Bookmark;
+          e.item = TXMLElement(c);
+          e.place.parent = TXMLContainerType(parent);
+          e.place.row = row;
+          e.place.kindRow = folder ? folders : bookmarks;
+          e.recordFirst = first;
+          e.recordCount = records - first;
+          found[i] = true;
+        }
+      }
+      ++row;
+      ++(folder ? folders : bookmarks);
+    }
+  };
+  walk(walk, Root().Node());
+  const auto holds = [&](const TItemEvent& e, int at) {
+    return at >= 0 && static_cast<std::size_t>(at) < records_.size() && Holds(e.item, records_[static_cast<std::size_t>(at)]->Bookmark);
+  };
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    TItemEvent& e = events[i];
+    const bool sound = found[i] && (e.recordCount == 0 || (holds(e, e.recordFirst) && holds(e, e.recordFirst + e.recordCount - 1)));
+    if (!sound) e = EventFor(nodes[i]);
+  }
+  return events;
 }
 
 // ---------------------------------------------------------------- places
@@ -297,7 +375,9 @@ bool TBookmarkSession::MarkLocalChange() {
   if (!IsDefaultFile(file_)) return true;
   try {
     const fs::path defaultFile = DefaultFilePath();
-    TXMLFileInfoType record = LoadFileInfo(dataFolder_ / kFileInfoFileName, defaultFile);
+    // Without the default file: a missing record would have it read whole to
+    // start the local version, which the mark sets here anyway.
+    TXMLFileInfoType record = LoadFileInfo(dataFolder_ / kFileInfoFileName);
     tessellink::MarkLocalChange(record, file_, defaultFile);
   } catch (const std::exception& e) {
     ReportSaveFailure(e.what());
@@ -415,7 +495,11 @@ void TBookmarkSession::ChangeBookmark(TXMLBookmarkType bookmark, const std::func
                                       TSaveWhen when) {
   TBmkRec* rec = FindRecord(bookmark);
   if (!rec) throw AppError("The bookmark is not in the open document.");
-  const TItemEvent e = EventFor(bookmark.Node());
+  ChangeWith(bookmark, rec, EventFor(bookmark.Node()), edit, when);
+}
+
+void TBookmarkSession::ChangeWith(TXMLBookmarkType bookmark, TBmkRec* rec, const TItemEvent& e,
+                                  const std::function<void(TXMLBookmarkType)>& edit, TSaveWhen when) {
   Tell([&](ISessionListener& l) { l.BeforeChange(e); });
   const auto after = [&] {
     TXbelBuilder::FillRecord(bookmark, *rec);
@@ -436,9 +520,22 @@ void TBookmarkSession::EditBookmark(TXMLBookmarkType bookmark, const TBookmarkFi
 }
 
 void TBookmarkSession::ToggleHot(std::span<const TXMLBookmarkType> bookmarks) {
-  for (TXMLBookmarkType b : bookmarks)
-    ChangeBookmark(b, [](TXMLBookmarkType x) { TXbelBuilder::SetHot(x, !TXbelBuilder::IsHot(x)); },
-                   TSaveWhen::ByCaller);
+  const auto toggle = [](TXMLBookmarkType x) { TXbelBuilder::SetHot(x, !TXbelBuilder::IsHot(x)); };
+  if (bookmarks.size() == 1) {
+    ChangeBookmark(bookmarks[0], toggle, TSaveWhen::ByCaller);
+  } else if (bookmarks.size() > 1) {
+    // A change moves nothing: the figures found beforehand hold throughout.
+    std::vector<pugi::xml_node> nodes;
+    nodes.reserve(bookmarks.size());
+    for (TXMLBookmarkType b : bookmarks) {
+      if (!FindRecord(b)) throw AppError("The bookmark is not in the open document.");
+      nodes.push_back(b.Node());
+    }
+    const std::vector<TItemEvent> events = EventsFor(nodes);
+    TBulk bulk(*this);
+    for (std::size_t i = 0; i < bookmarks.size(); ++i)
+      ChangeWith(bookmarks[i], FindRecord(bookmarks[i]), events[i], toggle, TSaveWhen::ByCaller);
+  }
   if (!bookmarks.empty()) SetModified(true);
 }
 
@@ -472,8 +569,10 @@ void TBookmarkSession::RenameFolder(TXMLFolderType folder, std::string_view titl
   Changed(TSaveWhen::Now);
 }
 
-void TBookmarkSession::RemoveOne(pugi::xml_node node) {
-  TItemEvent e = EventFor(node);
+void TBookmarkSession::RemoveOne(pugi::xml_node node) { RemoveWith(EventFor(node)); }
+
+void TBookmarkSession::RemoveWith(TItemEvent e) {
+  const pugi::xml_node node = e.item.Node();
   Tell([&](ISessionListener& l) { l.BeforeRemove(e); });
   for (int i = 0; i < e.recordCount; ++i)
     byNode_.erase(records_[static_cast<std::size_t>(e.recordFirst + i)]->Bookmark.Node().internal_object());
@@ -491,15 +590,54 @@ void TBookmarkSession::Remove(std::span<const TXMLElement> items) {
   std::unordered_set<pugi::xml_node_struct*> listed;
   for (TXMLElement item : items) listed.insert(item.Node().internal_object());
   std::vector<pugi::xml_node> doomed;
+  std::unordered_set<pugi::xml_node_struct*> taken;
   for (TXMLElement item : items) {
     bool inner = false;
     for (pugi::xml_node p = item.Node().parent(); p && !inner; p = p.parent())
       inner = listed.count(p.internal_object()) != 0;
-    const bool twice = std::find(doomed.begin(), doomed.end(), item.Node()) != doomed.end();
-    if (!inner && !twice) doomed.push_back(item.Node());
+    if (!inner && taken.insert(item.Node().internal_object()).second) doomed.push_back(item.Node());
   }
-  for (const pugi::xml_node& node : doomed) RemoveOne(node);
+  if (doomed.size() == 1)
+    RemoveOne(doomed.front());
+  else if (doomed.size() > 1)
+    RemoveMany(doomed);
   if (!doomed.empty()) Changed(TSaveWhen::Now);
+}
+
+// Items none of which holds another, removed in their order. Their figures
+// come from one walk beforehand; each removal lowers the figures of the
+// items after it (records) and of its later siblings (rows).
+void TBookmarkSession::RemoveMany(std::span<const pugi::xml_node> nodes) {
+  const std::vector<TItemEvent> events = EventsFor(nodes);
+  // Records removed so far, by their first position before any removal.
+  std::vector<int> gone(records_.size() + 1, 0);  // a Fenwick tree
+  const auto goneBefore = [&](int at) {
+    int sum = 0;
+    for (int i = at; i > 0; i -= i & -i) sum += gone[static_cast<std::size_t>(i)];
+    return sum;
+  };
+  const auto addGone = [&](int at, int count) {
+    for (int i = at + 1; i < static_cast<int>(gone.size()); i += i & -i) gone[static_cast<std::size_t>(i)] += count;
+  };
+  struct Left {
+    int row;
+    TItemKind kind;
+  };
+  std::unordered_map<pugi::xml_node_struct*, std::vector<Left>> leftParent;
+  TBulk bulk(*this);
+  for (const TItemEvent& planned : events) {
+    TItemEvent e = planned;
+    e.recordFirst -= goneBefore(planned.recordFirst);
+    std::vector<Left>& left = leftParent[planned.place.parent.Node().internal_object()];
+    for (const Left& l : left) {
+      if (l.row >= planned.place.row) continue;
+      --e.place.row;
+      if (l.kind == e.kind) --e.place.kindRow;
+    }
+    RemoveWith(e);
+    addGone(planned.recordFirst, planned.recordCount);
+    left.push_back({planned.place.row, planned.kind});
+  }
 }
 
 void TBookmarkSession::Remove(std::span<const TXMLBookmarkType> bookmarks) {
@@ -538,6 +676,12 @@ bool TBookmarkSession::MoveOne(pugi::xml_node node, pugi::xml_node parent, pugi:
   if (sameParent && e.to.row == e.place.row) return false;  // it stays where it is
   const int insertAt = RecordsBefore(parent, before);
   e.recordTo = insertAt > e.recordFirst ? insertAt - e.recordCount : insertAt;
+  MoveWith(e, parent, before);
+  return true;
+}
+
+void TBookmarkSession::MoveWith(TItemEvent& e, pugi::xml_node parent, pugi::xml_node before) {
+  const pugi::xml_node node = e.item.Node();
   Tell([&](ISessionListener& l) { l.BeforeMove(e); });
   TNamespaceCarrier carrier(parent);
   if (before)
@@ -545,15 +689,76 @@ bool TBookmarkSession::MoveOne(pugi::xml_node node, pugi::xml_node parent, pugi:
   else
     carrier.Append(node, CarryMode::Move);
   // The records travel with their bookmarks: the same objects, in a new place.
-  const auto order = records_.Order();
-  const auto first = order.begin() + e.recordFirst;
-  const auto last = first + e.recordCount;
-  if (e.recordTo < e.recordFirst)
-    std::rotate(order.begin() + e.recordTo, first, last);
-  else if (e.recordTo > e.recordFirst)
-    std::rotate(first, last, last + (e.recordTo - e.recordFirst));
+  MoveRecords(e.recordFirst, e.recordCount, e.recordTo);
   Tell([&](ISessionListener& l) { l.AfterMove(e); });
-  return true;
+}
+
+// Paste by moving, for items none of which holds another nor comes twice:
+// each goes last into `target` in turn. The figures come from one walk
+// beforehand and are carried along the moves: an item's records by the moves
+// of the ones before it, its row by the siblings that left before it, the
+// target's end by what joined it. False when nothing moved.
+bool TBookmarkSession::MoveManyToEnd(std::span<const pugi::xml_node> nodes, pugi::xml_node target) {
+  std::vector<TItemEvent> events = EventsFor(nodes);
+  std::vector<int> at(events.size());  // where each item's records stand now
+  for (std::size_t i = 0; i < events.size(); ++i) at[i] = events[i].recordFirst;
+  int targetRows = 0, targetKind[2] = {0, 0};
+  for (pugi::xml_node c = target.first_child(); c; c = c.next_sibling()) {
+    if (!IsItem(c)) continue;
+    ++targetRows;
+    ++targetKind[IsFolderNode(c) ? 1 : 0];
+  }
+  int insertAt = RecordsBefore(target, {});
+  struct Left {
+    int row;
+    TItemKind kind;
+  };
+  std::unordered_map<pugi::xml_node_struct*, std::vector<Left>> leftParent;
+  bool moved = false;
+  std::optional<TBulk> bulk;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const TItemEvent& planned = events[i];
+    TItemEvent e = planned;
+    const pugi::xml_node node = e.item.Node();
+    const pugi::xml_node from = node.parent();
+    std::vector<Left>& left = leftParent[from.internal_object()];
+    for (const Left& l : left) {
+      if (l.row >= planned.place.row) continue;
+      --e.place.row;
+      if (l.kind == e.kind) --e.place.kindRow;
+    }
+    // An empty folder has no record to follow; it is counted afresh.
+    e.recordFirst = e.recordCount > 0 ? at[i] : RecordsBefore(from, node);
+    const bool inTarget = from == target;
+    const int kind = e.kind == TItemKind::Folder ? 1 : 0;
+    e.to.parent = TXMLContainerType(target);
+    e.to.row = targetRows - (inTarget ? 1 : 0);
+    e.to.kindRow = targetKind[kind] - (inTarget ? 1 : 0);
+    if (inTarget && e.to.row == e.place.row) continue;  // last there already
+    e.recordTo = insertAt > e.recordFirst ? insertAt - e.recordCount : insertAt;
+    if (!bulk) bulk.emplace(*this);
+    MoveWith(e, target, {});
+    moved = true;
+    left.push_back({planned.place.row, planned.kind});
+    if (!inTarget) {
+      ++targetRows;
+      ++targetKind[kind];
+    }
+    insertAt = e.recordTo + e.recordCount;
+    // The records of the items still to come followed this move.
+    const int f = e.recordFirst, c = e.recordCount, t = e.recordTo;
+    if (c == 0 || t == f) continue;
+    for (std::size_t j = i + 1; j < events.size(); ++j) {
+      int& p = at[j];
+      if (p >= f && p < f + c)
+        p = p - f + t;
+      else if (t < f && p >= t && p < f)
+        p += c;
+      else if (t > f && p >= f + c && p < t + c)
+        p -= c;
+    }
+  }
+  return moved;
 }
 
 TXMLElement TBookmarkSession::CopyOne(pugi::xml_node node, pugi::xml_node parent) {
@@ -562,6 +767,10 @@ TXMLElement TBookmarkSession::CopyOne(pugi::xml_node node, pugi::xml_node parent
   e.place = PlaceAtEnd(parent, e.kind);
   e.recordFirst = RecordsBefore(parent, {});
   e.recordCount = CountBookmarks(node);
+  return CopyWith(node, parent, e);
+}
+
+TXMLElement TBookmarkSession::CopyWith(pugi::xml_node node, pugi::xml_node parent, TItemEvent e) {
   Tell([&](ISessionListener& l) { l.BeforeInsert(e); });
   const pugi::xml_node placed = TNamespaceCarrier(parent).Append(node, CarryMode::Copy);
   AddRecords(placed, static_cast<std::size_t>(e.recordFirst));
@@ -575,13 +784,59 @@ std::vector<TXMLElement> TBookmarkSession::Paste(std::span<const TXMLElement> it
   CheckPaste(items, target, Root().Node());
   std::vector<TXMLElement> placed;
   bool changed = false;
-  for (TXMLElement item : items) {
-    if (mode == PasteMode::Copy) {
-      placed.push_back(CopyOne(item.Node(), target.Node()));
-      changed = true;
-    } else {
-      changed = MoveOne(item.Node(), target.Node(), {}) || changed;
-      placed.push_back(item);
+  if (mode == PasteMode::Move && items.size() > 1) {
+    std::unordered_set<pugi::xml_node_struct*> listed;
+    for (TXMLElement item : items) listed.insert(item.Node().internal_object());
+    bool simple = listed.size() == items.size();
+    for (std::size_t i = 0; i < items.size() && simple; ++i)
+      for (pugi::xml_node p = items[i].Node().parent(); p && simple; p = p.parent())
+        simple = listed.count(p.internal_object()) == 0;
+    if (simple) {
+      std::vector<pugi::xml_node> nodes;
+      nodes.reserve(items.size());
+      for (TXMLElement item : items) nodes.push_back(item.Node());
+      if (MoveManyToEnd(nodes, target.Node())) Changed(TSaveWhen::Now);
+      return std::vector<TXMLElement>(items.begin(), items.end());
+    }
+  }
+  if (mode == PasteMode::Copy && items.size() > 1) {
+    // Each copy goes last: the target's end is counted once and carried on.
+    const pugi::xml_node parent = target.Node();
+    TItemEvent end;
+    end.place.parent = TXMLContainerType(parent);
+    end.place.row = 0;
+    int kindRows[2] = {0, 0};
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+      if (!IsItem(c)) continue;
+      ++end.place.row;
+      ++kindRows[IsFolderNode(c) ? 1 : 0];
+    }
+    end.recordFirst = RecordsBefore(parent, {});
+    TBulk bulk(*this);
+    for (TXMLElement item : items) {
+      TItemEvent e = end;
+      e.kind = KindOf(item.Node());
+      const int kind = e.kind == TItemKind::Folder ? 1 : 0;
+      e.place.kindRow = kindRows[kind];
+      e.recordCount = CountBookmarks(item.Node());
+      placed.push_back(CopyWith(item.Node(), parent, e));
+      ++end.place.row;
+      ++kindRows[kind];
+      end.recordFirst += e.recordCount;
+    }
+    changed = true;
+  }
+  if (mode == PasteMode::Move || items.size() == 1) {
+    std::optional<TBulk> bulk;
+    if (items.size() > 1) bulk.emplace(*this);
+    for (TXMLElement item : items) {
+      if (mode == PasteMode::Copy) {
+        placed.push_back(CopyOne(item.Node(), target.Node()));
+        changed = true;
+      } else {
+        changed = MoveOne(item.Node(), target.Node(), {}) || changed;
+        placed.push_back(item);
+      }
     }
   }
   if (changed) Changed(TSaveWhen::Now);

@@ -90,6 +90,12 @@ class ISessionListener {
   // gone; rebuild from the session.
   virtual void BeforeReset() {}
   virtual void AfterReset() {}
+  // A command on many items (Remove, Paste, ToggleHot of more than one) tells
+  // each change as above between these two calls, which never nest. A view
+  // may hold back its row work until AfterBulk: the document and the record
+  // list are in their final state then, and the save comes after it.
+  virtual void BeforeBulk() {}
+  virtual void AfterBulk() {}
   // The bundles in the document were saved anew.
   virtual void BundlesChanged() {}
   // The open file or the modified state changed (window title, save command).
@@ -247,10 +253,20 @@ class TBookmarkSession {
   TItemPlace PlaceBefore(pugi::xml_node parent, pugi::xml_node before, TItemKind kind, pugi::xml_node leaving) const;
   int RecordsBefore(pugi::xml_node parent, pugi::xml_node before) const;
   TItemEvent EventFor(pugi::xml_node node) const;
+  std::vector<TItemEvent> EventsFor(std::span<const pugi::xml_node> nodes) const;
   void AddRecords(pugi::xml_node item, std::size_t at);
+  void MoveRecords(int first, int count, int to);
   void RemoveOne(pugi::xml_node node);
+  void RemoveWith(TItemEvent e);
+  void RemoveMany(std::span<const pugi::xml_node> nodes);
   bool MoveOne(pugi::xml_node node, pugi::xml_node parent, pugi::xml_node before);
+  void MoveWith(TItemEvent& e, pugi::xml_node parent, pugi::xml_node before);
+  bool MoveManyToEnd(std::span<const pugi::xml_node> nodes, pugi::xml_node target);
+  void ChangeWith(TXMLBookmarkType bookmark, TBmkRec* rec, const TItemEvent& e,
+                  const std::function<void(TXMLBookmarkType)>& edit, TSaveWhen when);
+  class TBulk;
   TXMLElement CopyOne(pugi::xml_node node, pugi::xml_node parent);
+  TXMLElement CopyWith(pugi::xml_node node, pugi::xml_node parent, TItemEvent e);
 
   std::filesystem::path dataFolder_;
   TXMLAppSettingType* settings_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,17 @@ class Recorder : public ISessionListener {
     Log("change", e);
   }
   void AfterChange(const TItemEvent& e) override { CheckAt(e, e.place); }
+  void BeforeBulk() override {
+    Check(!inBulk_, "bulk inside a bulk");
+    inBulk_ = true;
+    events.push_back("bulk {");
+  }
+  void AfterBulk() override {
+    Check(inBulk_, "a bulk ends that did not begin");
+    inBulk_ = false;
+    events.push_back("}");
+  }
+  void DocumentSaved() override { Check(!inBulk_, "saved before the bulk ended"); }
   void BeforeReset() override { events.push_back("reset"); }
   void AfterReset() override { mirror_.assign(s_.Records().begin(), s_.Records().end()); }
   void BundlesChanged() override { events.push_back("bundles"); }
@@ -148,6 +160,7 @@ class Recorder : public ISessionListener {
       Check(s_.Records()[first + i]->Bookmark.Node() == inside[i], "record range");
   }
   TBookmarkSession& s_;
+  bool inBulk_ = false;
 };
 
 // The record list equals a fresh build: the same bookmarks in document order
@@ -262,8 +275,18 @@ INSTANTIATE_TEST_SUITE_P(
                         const TXMLElement items[] = {t.Item("P1"), t.Item("Work"), t.Item("B")};
                         s.Remove(items);
                       },
-                      {"remove folder \\ 1/0 r1+4", "remove bookmark \\ 2/1 r1+1"},
+                      {"bulk {", "remove folder \\ 1/0 r1+4", "remove bookmark \\ 2/1 r1+1", "}"},
                       {"Empty\\"}},
+        OperationCase{"RemoveScatteredItemsInTheGivenOrder",
+                      [](S& t, B& s) {
+                        const TXMLElement items[] = {t.Item("B"), t.Item("P1"), t.Item("W2"), t.Item("A"),
+                                                     t.Item("Empty")};
+                        s.Remove(items);
+                      },
+                      {"bulk {", "remove bookmark \\ 3/1 r5+1", "remove bookmark Work\\Projects\\ 0/0 r2+1",
+                       "remove bookmark Work\\ 2/1 r3+1", "remove bookmark \\ 0/0 r0+1",
+                       "remove folder \\ 1/1 r2+0", "}"},
+                      {"Work\\", "Work\\Projects\\"}},
         OperationCase{"RemoveTheRootIsRefused",
                       [](S& t, B& s) {
                         const TXMLElement items[] = {t.Item("A"), s.Root()};
@@ -293,6 +316,35 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       {"move folder \\ 1/0 r1+4 -> Empty\\ 0/0 r1"},
                       {"Empty\\", "Empty\\Work\\", "Empty\\Work\\Projects\\"}},
+        OperationCase{"MoveManyFromAcrossTheDocumentIntoAFolder",
+                      [](S& t, B& s) {
+                        const TXMLElement items[] = {t.Item("W1"), t.Item("B"), t.Item("Empty"), t.Item("P2"),
+                                                     t.Item("A")};
+                        s.Paste(items, t.Folder("Work"), PasteMode::Move);
+                      },
+                      {"bulk {", "move bookmark Work\\ 0/0 r1+1 -> Work\\ 2/1 r4",
+                       "move bookmark \\ 3/1 r5+1 -> Work\\ 3/2 r5", "move folder \\ 2/1 r6+0 -> Work\\ 4/1 r6",
+                       "move bookmark Work\\Projects\\ 1/1 r2+1 -> Work\\ 5/3 r5",
+                       "move bookmark \\ 0/0 r0+1 -> Work\\ 6/4 r5", "}"},
+                      {"Work\\", "Work\\Projects\\", "Work\\Empty\\"}},
+        OperationCase{"MoveAFolderAndABookmarkInIt",
+                      [](S& t, B& s) {
+                        const TXMLElement items[] = {t.Item("Projects"), t.Item("P1")};
+                        s.Paste(items, t.Folder("Empty"), PasteMode::Move);
+                      },
+                      {"bulk {", "move folder Work\\ 1/0 r2+2 -> Empty\\ 0/0 r3",
+                       "move bookmark Empty\\Projects\\ 0/0 r3+1 -> Empty\\ 1/0 r4", "}"},
+                      {"Work\\", "Empty\\", "Empty\\Projects\\"}},
+        OperationCase{"MoveManyThatAreLastAlready",
+                      [](S& t, B& s) {
+                        const TXMLElement items[] = {t.Item("W2")};
+                        const TXMLElement both[] = {t.Item("Projects"), t.Item("W2")};
+                        s.Paste(items, t.Folder("Work"), PasteMode::Move);
+                        s.Paste(both, t.Folder("Work"), PasteMode::Move);
+                      },
+                      {"bulk {", "move folder Work\\ 1/0 r2+2 -> Work\\ 2/0 r3",
+                       "move bookmark Work\\ 1/1 r2+1 -> Work\\ 2/1 r4", "}"},
+                      kFolders},
         OperationCase{"MovingToTheEndOfItsOwnFolderAgainChangesNothing",
                       [](S& t, B& s) {
                         const TXMLElement items[] = {t.Item("W2")};
@@ -328,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
                         const TXMLElement items[] = {t.Item("W1"), t.Item("B")};
                         s.Paste(items, t.Folder("Projects"), PasteMode::Copy);
                       },
-                      {"insert bookmark Work\\Projects\\ 2/2 r4+1", "insert bookmark Work\\Projects\\ 3/3 r5+1"},
+                      {"bulk {", "insert bookmark Work\\Projects\\ 2/2 r4+1",
+                       "insert bookmark Work\\Projects\\ 3/3 r5+1", "}"},
                       kFolders},
         OperationCase{"DragAFolderBeforeASibling",
                       [](S& t, B& s) { s.MoveItem(t.Item("Empty"), s.Root(), t.Item("Work")); },
@@ -356,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                         const TXMLBookmarkType list[] = {t.Bookmark("A"), t.Bookmark("B")};
                         s.ToggleHot(list);
                       },
-                      {"change bookmark \\ 0/0 r0+1", "change bookmark \\ 3/1 r5+1"},
+                      {"bulk {", "change bookmark \\ 0/0 r0+1", "change bookmark \\ 3/1 r5+1", "}"},
                       kFolders},
         OperationCase{"ShareMarkThatIsAlreadySet",
                       [](S& t, B& s) {
@@ -383,6 +436,71 @@ INSTANTIATE_TEST_SUITE_P(
                       {"reset"},
                       With(kFolders, {"New folder\\", "New folder\\New folder\\"})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Many items at once on a larger tree: every event of a bulk Remove, Paste (a
+// move or a copy) and ToggleHot is the truth at its moment and the events alone give the record list.
+TEST(SessionBulk, ManyItemsAtOnceAreToldAsSingleChanges) {
+  std::string xbel = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">";
+  int n = 0;
+  const auto bookmarks = [&](int count) {
+    for (int i = 0; i < count; ++i, ++n)
+      xbel += "<bookmark href='http://b" + std::to_string(n) + "/'><title>b" + std::to_string(n) + "</title></bookmark>";
+  };
+  for (int f = 0; f < 6; ++f) {
+    xbel += "<folder><title>f" + std::to_string(f) + "</title>";
+    bookmarks(5);
+    xbel += "<folder><title>f" + std::to_string(f) + "x</title>";
+    bookmarks(f % 3 == 0 ? 0 : 4);
+    xbel += "</folder><separator/>";
+    bookmarks(3);
+    xbel += "</folder>";
+    bookmarks(2);
+  }
+  xbel += "</xbel>";
+  TempDir dir;
+  const fs::path file = dir / "many.xbel";
+  std::mt19937 random(7);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    WriteFile(file, xbel);
+    TBookmarkSession s;
+    s.Open(file);
+    std::vector<pugi::xml_node> all;  // every item, folders included
+    for (pugi::xpath_node x : s.Root().Node().select_nodes("//bookmark | //folder")) all.push_back(x.node());
+    std::vector<pugi::xml_node> folders;
+    for (pugi::xml_node x : all)
+      if (IsFolderNode(x)) folders.push_back(x);
+    // Some distinct items, none inside another, in a shuffled order.
+    std::shuffle(all.begin(), all.end(), random);
+    const pugi::xml_node target = folders[random() % folders.size()];
+    std::vector<TXMLElement> items;
+    for (pugi::xml_node x : all) {
+      if (items.size() >= 4 + static_cast<std::size_t>(round)) break;
+      const auto related = [&](TXMLElement o) {
+        return B::Holds(o, TXMLElement(x)) || B::Holds(TXMLElement(x), o);
+      };
+      if (std::none_of(items.begin(), items.end(), related) && !B::Holds(TXMLElement(x), TXMLElement(target)))
+        items.push_back(TXMLElement(x));
+    }
+    Recorder recorder(s);
+    switch (round % 4) {
+      case 0: s.Remove(std::span<const TXMLElement>(items)); break;
+      case 1: s.Paste(items, TXMLContainerType(target), PasteMode::Move); break;
+      case 2: s.Paste(items, TXMLContainerType(target), PasteMode::Copy); break;
+      default: {
+        std::vector<TXMLBookmarkType> marks;
+        for (TXMLElement e : items)
+          if (IsBookmarkNode(e.Node())) marks.emplace_back(e.Node());
+        s.ToggleHot(marks);
+      }
+    }
+    EXPECT_EQ(recorder.faults, std::vector<std::string>{});
+    EXPECT_EQ(recorder.events.front(), "bulk {");
+    EXPECT_EQ(recorder.events.back(), "}");
+    ExpectFreshRecords(s);
+    EXPECT_TRUE(std::equal(recorder.mirror_.begin(), recorder.mirror_.end(), s.Records().begin(), s.Records().end()));
+  }
+}
 
 TEST_F(SessionTest, EditsReachTheBookmarkAndItsRecord) {
   const TXMLBookmarkType p2 = Bookmark("P2");
@@ -510,6 +628,17 @@ TEST(SessionDefaultFile, ChangesOfTheDefaultFileMarkALocalChange) {
     session.RecordVisit(*session.Records()[0]);
     EXPECT_EQ(LoadFileInfo(record.File).Local.version, 4);
     EXPECT_EQ(session.Records()[0]->VisitCount, visits + 1);
+  }
+  // The first change in a folder without a record starts one, marked.
+  {
+    fs::remove(dir / kFileInfoFileName);
+    TXMLAppSettingType settings;
+    TBookmarkSession session(dir.path(), &settings);
+    session.Open(dir / "default.xbel");
+    session.AddFolder(session.Root(), "y");
+    const TXMLFileInfoType started = LoadFileInfo(dir / kFileInfoFileName);
+    EXPECT_EQ(started.Local.version, 1);
+    EXPECT_EQ(started.Download.version, 0);
   }
   // Without a data folder no file is the default file.
   TBookmarkSession bare;

@@ -195,8 +195,8 @@ void TBkMainForm::DeleteBookmarks() {
   if (rows.empty()) return;
   // The row after the last selected one takes the focus afterwards.
   TBookmarkListModel* model = views_->ListModel();
-  int last = -1;
-  for (const QModelIndex& i : views_->BookmarkList()->selectionModel()->selectedRows()) last = std::max(last, i.row());
+  const std::vector<int> selected = views_->SelectedRows();
+  const int last = selected.empty() ? -1 : selected.back();
   TBmkRec* next = last + 1 < model->rowCount() ? model->Record(last + 1) : nullptr;
   if (!commands_.DeleteBookmarks(rows)) return;
   if (next) {

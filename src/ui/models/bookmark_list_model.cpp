@@ -260,6 +260,10 @@ void TBookmarkListModel::AfterInsert(const TItemEvent& e) {
   for (int i = 0; i < e.recordCount; ++i) {
     TBmkRec* r = records[static_cast<std::size_t>(e.recordFirst + i)];
     if (!source_.Holds(*r)) continue;
+    if (bulk_) {
+      BulkJoin(r);
+      continue;
+    }
     const int unsorted = source_.Kind == TListKind::Folder && e.kind == TItemKind::Bookmark
                              ? e.place.kindRow
                              : static_cast<int>(rows_.size());
@@ -270,8 +274,12 @@ void TBookmarkListModel::AfterInsert(const TItemEvent& e) {
 void TBookmarkListModel::BeforeRemove(const TItemEvent& e) {
   if (source_.Kind == TListKind::Folder && e.item && TBookmarkSession::Holds(e.item, source_.Container))
     source_.Container = {};  // the folder shown goes; nothing can join the list now
-  std::unordered_set<const TBmkRec*> doomed;
   const TBmkRecList& records = session_.Records();
+  if (bulk_) {
+    for (int i = 0; i < e.recordCount; ++i) BulkLeave(records[static_cast<std::size_t>(e.recordFirst + i)]);
+    return;
+  }
+  std::unordered_set<const TBmkRec*> doomed;
   for (int i = 0; i < e.recordCount; ++i) doomed.insert(records[static_cast<std::size_t>(e.recordFirst + i)]);
   RemoveRows(doomed);
 }
@@ -290,8 +298,18 @@ void TBookmarkListModel::AfterMove(const TItemEvent& e) {
   const std::vector<TBmkRec*> moved = std::move(moving_);
   moving_.clear();
   for (TBmkRec* r : moved) {
-    const int row = RowOf(r);
     const bool belongs = source_.Holds(*r);
+    if (bulk_) {
+      const bool shown = joiningSet_.count(r) != 0 || BulkRowOf(r) >= 0;
+      if (shown && !belongs)
+        BulkLeave(r);
+      else if (!shown && belongs)
+        BulkJoin(r);
+      else if (shown && !IsSorted() && e.kind == TItemKind::Bookmark)
+        bulkReorder_ = true;
+      continue;
+    }
+    const int row = RowOf(r);
     if (row >= 0 && !belongs) {
       RemoveRows({r});
     } else if (row < 0 && belongs) {
@@ -310,6 +328,10 @@ void TBookmarkListModel::AfterMove(const TItemEvent& e) {
 
 void TBookmarkListModel::AfterChange(const TItemEvent& e) {
   if (e.kind != TItemKind::Bookmark || rows_.empty()) return;
+  if (bulk_) {
+    bulkChanged_ = true;
+    return;
+  }
   const int row = RowOf(session_.FindRecord(TXMLBookmarkType(e.item.Node())));
   if (row >= 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
@@ -319,8 +341,119 @@ void TBookmarkListModel::BeforeReset() {
   rows_.clear();
   source_ = TListSource();
   ghosted_.clear();
+  bulkIndexed_ = false;
+  bulkRows_.clear();
+  joining_.clear();
+  joiningSet_.clear();
 }
 
 void TBookmarkListModel::AfterReset() { endResetModel(); }
+
+// ---------------------------------------------------------------- bulks
+
+void TBookmarkListModel::BeforeBulk() {
+  bulk_ = true;
+  bulkChanged_ = bulkReorder_ = bulkIndexed_ = false;
+  bulkRows_.clear();
+  joining_.clear();
+  joiningSet_.clear();
+}
+
+void TBookmarkListModel::AfterBulk() { EndBulk(); }
+
+// The row of a record shown before the bulk and not gone since; -1 otherwise.
+// Rows keep their numbers until the bulk ends.
+int TBookmarkListModel::BulkRowOf(const TBmkRec* record) {
+  if (!bulkIndexed_) {
+    bulkRows_.reserve(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+      if (rows_[i]) bulkRows_.emplace(rows_[i], static_cast<int>(i));
+    bulkIndexed_ = true;
+  }
+  const auto it = bulkRows_.find(record);
+  return it == bulkRows_.end() ? -1 : it->second;
+}
+
+// The record's row stays, empty, until the bulk ends: nothing reads a record
+// that is gone, and the row count stays what the views were told.
+void TBookmarkListModel::BulkLeave(const TBmkRec* record) {
+  if (joiningSet_.erase(record)) {
+    std::erase(joining_, record);
+    return;
+  }
+  const int row = BulkRowOf(record);
+  if (row < 0) return;
+  rows_[static_cast<std::size_t>(row)] = nullptr;
+  bulkRows_.erase(record);
+}
+
+void TBookmarkListModel::BulkJoin(TBmkRec* record) {
+  if (BulkRowOf(record) < 0 && joiningSet_.insert(record).second) joining_.push_back(record);
+}
+
+void TBookmarkListModel::EndBulk() {
+  bulk_ = false;
+  bulkIndexed_ = false;
+  bulkRows_.clear();
+  int runs = 0;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (!rows_[i] && (i == 0 || rows_[i - 1])) ++runs;
+  // Each removal makes a view lay out its rows again; past a few runs one
+  // change of the whole layout is far cheaper.
+  constexpr int kFewRuns = 16;
+  if (!joining_.empty() || bulkReorder_ || runs > kFewRuns) {
+    RelayoutRows();
+  } else if (runs > 0) {
+    for (int row = static_cast<int>(rows_.size()) - 1; row >= 0;) {
+      if (rows_[static_cast<std::size_t>(row)]) {
+        --row;
+        continue;
+      }
+      int first = row;
+      while (first > 0 && !rows_[static_cast<std::size_t>(first - 1)]) --first;
+      beginRemoveRows({}, first, row);
+      rows_.erase(rows_.begin() + first, rows_.begin() + row + 1);
+      endRemoveRows();
+      row = first - 1;
+    }
+  }
+  joining_.clear();
+  joiningSet_.clear();
+  bulkReorder_ = false;
+  if (bulkChanged_ && !rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+  bulkChanged_ = false;
+}
+
+// The rows of the bulk's end in one layout change: gone rows out, joining
+// rows in their places; persistent indexes (selection, current row) follow
+// their records, those of gone rows become invalid.
+void TBookmarkListModel::RelayoutRows() {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::NoLayoutChangeHint);
+  const QModelIndexList before = persistentIndexList();
+  std::vector<const TBmkRec*> held;
+  held.reserve(static_cast<std::size_t>(before.size()));
+  for (const QModelIndex& i : before) held.push_back(Record(i));
+  if (source_.Kind == TListKind::Folder && source_.Container && !IsSorted() && (!joining_.empty() || bulkReorder_)) {
+    rows_ = BookmarkSet(session_, source_);  // the folder's own order
+  } else {
+    std::erase(rows_, nullptr);
+    rows_.insert(rows_.end(), joining_.begin(), joining_.end());
+    if (IsSorted() && !joining_.empty()) SortRowsNow();
+  }
+  if (!before.isEmpty()) {
+    std::unordered_map<const TBmkRec*, int> rowOf;
+    rowOf.reserve(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) rowOf.emplace(rows_[i], static_cast<int>(i));
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+      const TBmkRec* r = held[static_cast<std::size_t>(i)];
+      const auto it = r ? rowOf.find(r) : rowOf.end();
+      after << (it == rowOf.end() ? QModelIndex() : createIndex(it->second, before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+  }
+  emit layoutChanged({}, QAbstractItemModel::NoLayoutChangeHint);
+}
 
 }  // namespace tessellink

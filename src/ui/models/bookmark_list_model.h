@@ -3,12 +3,14 @@
 // bookmarks, a fixed entry, a tag, a bundle or a search), in columns named by
 // caption and sorted by the column rules of the core. Rows point at the
 // session's records, so an edited record shows at the next repaint; session
-// events insert, remove and refresh rows one by one.
+// events insert, remove and refresh rows one by one, and a bulk of them (many
+// items at once) all together at its end.
 
 #include <QAbstractItemModel>
 #include <QColor>
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -86,6 +88,8 @@ class TBookmarkListModel : public QAbstractItemModel, public ISessionListener {
   void AfterChange(const TItemEvent& e) override;
   void BeforeReset() override;
   void AfterReset() override;
+  void BeforeBulk() override;
+  void AfterBulk() override;
 
  signals:
   // The set shown was replaced (not for single inserts and removes).
@@ -96,6 +100,13 @@ class TBookmarkListModel : public QAbstractItemModel, public ISessionListener {
   void SortRowsNow();
   void InsertRecord(TBmkRec* record, int unsortedRow);
   void RemoveRows(const std::unordered_set<const TBmkRec*>& doomed);
+  // ---- a bulk: rows that go are emptied (null) at once and taken out at its
+  // end, rows that join wait for its end
+  int BulkRowOf(const TBmkRec* record);
+  void BulkLeave(const TBmkRec* record);
+  void BulkJoin(TBmkRec* record);
+  void EndBulk();
+  void RelayoutRows();
 
   TBookmarkSession& session_;
   std::vector<std::string> captions_;
@@ -105,6 +116,13 @@ class TBookmarkListModel : public QAbstractItemModel, public ISessionListener {
   TSortState sort_;
   std::unordered_set<pugi::xml_node_struct*> ghosted_;
   std::vector<TBmkRec*> moving_;  // records of a move in progress
+  bool bulk_ = false;
+  bool bulkChanged_ = false;  // texts of rows changed
+  bool bulkReorder_ = false;  // rows moved within the folder shown
+  bool bulkIndexed_ = false;
+  std::unordered_map<const TBmkRec*, int> bulkRows_;  // built at the first need in a bulk
+  std::vector<TBmkRec*> joining_;
+  std::unordered_set<const TBmkRec*> joiningSet_;
 };
 
 }  // namespace tessellink

@@ -105,7 +105,35 @@ TTagExList TTagListModel::TagsOf(const TBmkRec& record, int sign) {
   return tags;
 }
 
-void TTagListModel::Count(const TBmkRec& record, int sign) { Apply(TagsOf(record, sign)); }
+void TTagListModel::Count(const TBmkRec& record, int sign) { Add(TagsOf(record, sign)); }
+
+void TTagListModel::Add(const TTagExList& delta) {
+  if (!bulk_) {
+    Apply(delta);
+    return;
+  }
+  for (const TTagEx& t : delta) {
+    const auto [it, fresh] = pendingAt_.try_emplace(LowerCase(t.Tag), pending_.size());
+    if (fresh)
+      pending_.push_back(t);
+    else
+      pending_[it->second].Count += t.Count;
+  }
+}
+
+void TTagListModel::BeforeBulk() {
+  bulk_ = true;
+  pending_.clear();
+  pendingAt_.clear();
+}
+
+void TTagListModel::AfterBulk() {
+  bulk_ = false;
+  const TTagExList delta = std::move(pending_);
+  pending_.clear();
+  pendingAt_.clear();
+  Apply(delta);
+}
 
 // Adds signed counts; a tag whose count reaches 0 leaves the list.
 void TTagListModel::Apply(const TTagExList& delta) {
@@ -164,12 +192,14 @@ void TTagListModel::AfterChange(const TItemEvent& e) {
     else
       delta.push_back(now);
   }
-  Apply(delta);
+  Add(delta);
 }
 
 void TTagListModel::BeforeReset() {
   beginResetModel();
   rows_.clear();
+  pending_.clear();
+  pendingAt_.clear();
 }
 
 void TTagListModel::AfterReset() {

@@ -6,6 +6,9 @@
 #include <QAbstractItemModel>
 #include <QColor>
 
+#include <string>
+#include <unordered_map>
+
 #include "session/bookmark_session.h"
 #include "session/view_rules.h"
 
@@ -45,18 +48,25 @@ class TTagListModel : public QAbstractItemModel, public ISessionListener {
   void AfterChange(const TItemEvent& e) override;
   void BeforeReset() override;
   void AfterReset() override;
+  void BeforeBulk() override;
+  void AfterBulk() override;
 
  private:
   bool Less(const TTagEx& a, const TTagEx& b) const;
   static TTagExList TagsOf(const TBmkRec& record, int sign);
   void Count(const TBmkRec& record, int sign);
   void Apply(const TTagExList& delta);
+  // In a bulk the counts are summed up and applied at its end, in one go.
+  void Add(const TTagExList& delta);
   void Reorder();
 
   TBookmarkSession& session_;
   TTagExList rows_;
   TTagSort sort_ = TTagSort::Alphabetical;
   TTagExList changing_;  // the tags of a bookmark being changed, before the change
+  bool bulk_ = false;
+  TTagExList pending_;                                    // a bulk's sums
+  std::unordered_map<std::string, std::size_t> pendingAt_;  // lower-case tag -> its sum
 };
 
 }  // namespace tessellink

@@ -338,10 +338,27 @@ QString TBookmarkViews::WindowTitle(const std::filesystem::path& file) {
 
 // ---------------------------------------------------------------- what the commands need
 
-std::vector<TBmkRec*> TBookmarkViews::SelectedRecords() const {
+// QItemSelectionModel::selectedRows asks isRowSelected of every row, which
+// copies and walks every range: quadratic in a selection of many separate
+// rows. Ranges that span all columns (the list selects whole rows) are taken
+// as they are; only a partial one is asked about.
+std::vector<int> TBookmarkViews::SelectedRows() const {
+  const QItemSelectionModel* model = bookmarkList_->selectionModel();
+  const int lastColumn = listModel_->columnCount() - 1;
   std::vector<int> rows;
-  for (const QModelIndex& i : bookmarkList_->selectionModel()->selectedRows()) rows.push_back(i.row());
+  for (const QItemSelectionRange& range : model->selection()) {
+    if (!range.isValid() || range.model() != listModel_ || range.parent().isValid()) continue;
+    const bool whole = range.left() == 0 && range.right() == lastColumn;
+    for (int row = range.top(); row <= range.bottom(); ++row)
+      if (whole || model->isRowSelected(row)) rows.push_back(row);
+  }
   std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+std::vector<TBmkRec*> TBookmarkViews::SelectedRecords() const {
+  const std::vector<int> rows = SelectedRows();
   std::vector<TBmkRec*> out;
   for (int row : rows)
     if (TBmkRec* r = listModel_->Record(row)) out.push_back(r);
@@ -355,7 +372,7 @@ std::vector<TXMLBookmarkType> TBookmarkViews::SelectedBookmarks() const {
 }
 
 int TBookmarkViews::SelectedBookmarkCount() const {
-  return static_cast<int>(bookmarkList_->selectionModel()->selectedRows().size());
+  return static_cast<int>(SelectedRows().size());
 }
 
 TBmkRec* TBookmarkViews::FocusedRecord() const { return listModel_->Record(bookmarkList_->currentIndex()); }
@@ -457,9 +474,18 @@ void TBookmarkViews::SetGhostedBookmarks(const std::vector<TXMLBookmarkType>& bo
 
 void TBookmarkViews::AfterReset() { RebuildViews(); }
 
-void TBookmarkViews::AfterInsert(const TItemEvent&) { UpdateStatus(); }
+void TBookmarkViews::AfterInsert(const TItemEvent&) {
+  if (!bulk_) UpdateStatus();
+}
 
 void TBookmarkViews::AfterRemove(const TItemEvent&) {
+  if (bulk_) return;
+  UpdateStatus();
+  if (listModel_->rowCount() == 0) FillPropertyPanel(nullptr);
+}
+
+void TBookmarkViews::AfterBulk() {
+  bulk_ = false;
   UpdateStatus();
   if (listModel_->rowCount() == 0) FillPropertyPanel(nullptr);
 }

@@ -78,6 +78,8 @@ class TBookmarkViews : public QWidget, public ISessionListener {
 
   // ---- what the commands need
   TViewFocus FocusedView() const { return focusedView_; }
+  // The selected rows of the list, ascending.
+  std::vector<int> SelectedRows() const;
   // The bookmarks of the selected rows, in list order.
   std::vector<TXMLBookmarkType> SelectedBookmarks() const;
   std::vector<TBmkRec*> SelectedRecords() const;
@@ -156,6 +158,8 @@ class TBookmarkViews : public QWidget, public ISessionListener {
   void AfterReset() override;
   void AfterInsert(const TItemEvent& e) override;
   void AfterRemove(const TItemEvent& e) override;
+  void BeforeBulk() override { bulk_ = true; }
+  void AfterBulk() override;
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -199,6 +203,7 @@ class TBookmarkViews : public QWidget, public ISessionListener {
   QString listStatus_;
   bool folderListStatus_ = false;  // the list shows a folder entry's set
   bool tagListVisible_ = true;
+  bool bulk_ = false;  // counts are shown once the bulk has ended
 };
 
 }  // namespace tessellink

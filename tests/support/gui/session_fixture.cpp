@@ -104,6 +104,23 @@ std::vector<SessionOperation> SessionOperations() {
          const TXMLElement items[] = {f.Folder("Work\\")};
          f.session().Paste(items, f.Folder("Full\\"), PasteMode::Copy);
        }},
+      // Many items at once, from several folders (one bulk each).
+      {"move many across folders",
+       [](F& f) {
+         const TXMLElement items[] = {f.BookmarkTitled("P2"), f.BookmarkTitled("C"), f.BookmarkTitled("W2")};
+         f.session().Paste(items, f.Folder("Full\\Work\\Projects\\"), PasteMode::Move);
+       }},
+      {"copy many across folders",
+       [](F& f) {
+         const TXMLElement items[] = {f.BookmarkTitled("AA"), f.Folder("Work\\Projects\\Deep\\"), f.BookmarkTitled("B")};
+         f.session().Paste(items, f.Folder("Work\\Projects\\"), PasteMode::Copy);
+       }},
+      {"remove scattered items",
+       [](F& f) {
+         const TXMLElement items[] = {f.BookmarkTitled("P1"), f.BookmarkTitled("AA"),
+                                      f.Folder("Work\\Projects\\Deep\\")};
+         f.session().Remove(items);
+       }},
       {"move bookmark to another folder",
        [](F& f) {
          const TXMLElement items[] = {f.BookmarkTitled("W1")};

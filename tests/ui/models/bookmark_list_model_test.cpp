@@ -1,6 +1,7 @@
 // The bookmark list model over a session, offscreen.
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QMimeData>
 #include <QtTest>
 
@@ -88,6 +89,83 @@ class BookmarkListModelTest : public QObject {
                  name);
       }
     }
+  }
+
+  // A bulk removal of separate rows: a few runs go as row removals, many as
+  // one layout change; either way the selection and the current row follow
+  // their records and a gone row's index becomes invalid.
+  void bulkRemovalOfSeparateRows_data() {
+    QTest::addColumn<int>("every");  // every n-th bookmark goes
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<int>("removals");  // rowsRemoved signals; 0: a layout change
+    QTest::newRow("a few runs") << 20 << false << 3;
+    QTest::newRow("a few runs, sorted") << 20 << true << 3;
+    QTest::newRow("many runs") << 2 << false << 0;
+    QTest::newRow("many runs, sorted") << 2 << true << 0;
+  }
+
+  void bulkRemovalOfSeparateRows() {
+    QFETCH(int, every);
+    QFETCH(bool, sorted);
+    QFETCH(int, removals);
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">";
+    for (int i = 0; i < 60; ++i)
+      xml += "<bookmark href='http://x" + std::to_string(i) + "/'><title>" + std::to_string(1000 + (i * 37) % 60) +
+             "</title></bookmark>";
+    xml += "</xbel>";
+    SessionFixture f(xml);
+    TBookmarkListModel model(f.session());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.SetSortState({sorted ? 1 : 99, TSortDirection::Ascending});
+    model.Show(TListSource::Folder(f.Folder("")));
+    QItemSelectionModel selection(&model);
+    std::vector<TXMLElement> doomed;
+    std::vector<const TBmkRec*> kept;
+    for (int row = 0; row < model.rowCount(); ++row) {
+      selection.select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      if (row % every == 1)
+        doomed.push_back(model.Record(row)->Bookmark);
+      else
+        kept.push_back(model.Record(row));
+    }
+    selection.setCurrentIndex(model.index(1, 2), QItemSelectionModel::NoUpdate);  // a row that goes
+    const QPersistentModelIndex survivor = model.index(2, 3);
+    const TBmkRec* survivorRecord = model.Record(survivor);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    f.session().Remove(doomed);
+    QCOMPARE(removed.count(), removals);
+    QCOMPARE(layouts.count(), removals ? 0 : 1);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(AsSet(model.Rows()), (std::set<const TBmkRec*>(kept.begin(), kept.end())));
+    QVERIFY(std::equal(model.Rows().begin(), model.Rows().end(), kept.begin(), kept.end()));  // order kept
+    QCOMPARE(model.Record(survivor), survivorRecord);
+    QCOMPARE(survivor.column(), 3);
+    // The current row went: Qt moves it to a neighbour on a row removal, a
+    // layout change leaves none.
+    const QModelIndex current = selection.currentIndex();
+    QVERIFY(removals ? std::count(kept.begin(), kept.end(), model.Record(current)) == 1 : !current.isValid());
+    QCOMPARE(selection.selectedRows().size(), static_cast<qsizetype>(kept.size()));
+  }
+
+  // A bulk paste into the folder shown: the rows that join come in the
+  // folder's order, those that leave go, in one step at the bulk's end.
+  void bulkPasteIntoTheFolderShown() {
+    SessionFixture f;
+    TBookmarkListModel model(f.session());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.SetSortState({99, TSortDirection::Ascending});
+    model.Show(TListSource::Folder(f.Folder("Work\\")));
+    const QPersistentModelIndex w1 = model.IndexOf(f.session().FindRecord(f.BookmarkTitled("W1")));
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+    const TXMLElement items[] = {f.BookmarkTitled("B"), f.BookmarkTitled("W1"), f.BookmarkTitled("P1"),
+                                 f.BookmarkTitled("A")};
+    f.session().Paste(items, f.Folder("Work\\"), PasteMode::Move);
+    QCOMPARE(layouts.count(), 1);
+    QCOMPARE(Titles(model), (QStringList{"W2", "B", "W1", "P1", "A"}));
+    QCOMPARE(w1.row(), 2);
+    QCOMPARE(model.Rows(), BookmarkSet(f.session(), model.Source()));
   }
 
   void projectsListEmptiesWhenItsFolderGoes() {
