@@ -28,6 +28,13 @@ int TTagListModel::rowCount(const QModelIndex& parent) const {
 
 int TTagListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
+QVariant TTagListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (section == TagColumn) return QStringLiteral("Tag");
+  if (section == CountColumn) return QStringLiteral("Count");
+  return {};
+}
+
 QVariant TTagListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const TTagEx& t = rows_[static_cast<std::size_t>(index.row())];

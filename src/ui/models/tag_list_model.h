@@ -31,6 +31,8 @@ class TTagListModel : public QAbstractItemModel, public ISessionListener {
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  // The list hides its header; screen readers still speak it.
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   TTagSort Sort() const { return sort_; }
