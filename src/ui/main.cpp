@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "platform/linux/browser_detection.h"
+#include "platform/linux/heap_tuning.h"
 #include "platform/linux/linux_environment.h"
 #include "ui/startup/desktop_startup.h"
 #include "ui/startup/display_check.h"
 
 int main(int argc, char** argv) {
   using namespace tessellink;
+  StartWithHugePageHeap(argv);
   std::optional<TDisplayGuard> guard(std::in_place);
   QApplication app(argc, argv);
   guard.reset();
