@@ -8,6 +8,7 @@
 
 #include "session/command_states.h"
 #include "settings/app_settings.h"
+#include "support/table_questions.h"
 #include "support/test_support.h"
 
 namespace tessellink {
@@ -15,25 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
+using test::TableQuestions;
 using test::WriteFile;
-
-// Answers questions from a table in order and keeps what was asked and shown.
-class TableQuestions : public IUserQuestions {
- public:
-  explicit TableQuestions(std::deque<bool> answers = {}) : answers(std::move(answers)) {}
-  bool AskYesNo(const std::string& q) override {
-    asked.push_back(q);
-    if (answers.empty()) return false;
-    const bool a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  void Inform(const std::string& n) override { notices.push_back(n); }
-  void ShowError(const std::string& m) override { errors.push_back(m); }
-  int Choose(const TChoiceQuestion&) override { return -1; }
-  std::deque<bool> answers;
-  std::vector<std::string> asked, notices, errors;
-};
 
 // Root: A, folder Work (W1, folder Projects (P1), W2), folder Empty.
 constexpr const char* kTree =

@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "session/layout_files.h"
-#include "support/gui/table_questions.h"
+#include "support/table_questions.h"
 #include "support/test_support.h"
 #include "ui/dialogs/bundle_edit_form.h"
 #include "ui/dialogs/header_set_form.h"

@@ -19,7 +19,7 @@
 #include "session/layout_files.h"
 #include "settings/app_settings.h"
 #include "store/xbel_builder.h"
-#include "support/gui/table_questions.h"
+#include "support/table_questions.h"
 #include "support/test_support.h"
 #include "ui/dialogs/bookmark_ex_form.h"
 #include "ui/dialogs/bookmark_form.h"

@@ -1,5 +1,5 @@
 #pragma once
-// IUserQuestions answered from a table, in order, for the GUI tests; keeps
+// IUserQuestions answered from a table, in order, for the tests; keeps
 // every question, notice and error it was shown.
 
 #include <deque>
