@@ -35,6 +35,7 @@
 #include "ui/dialogs/search_form.h"
 #include "ui/models/bookmark_list_model.h"
 #include "ui/views/bookmark_views.h"
+#include "ui/mainwindow/window_parts.h"
 
 namespace tessellink {
 
@@ -163,11 +164,13 @@ TBkMainForm::TBkMainForm(TBookmarkSession& session, TXMLAppSettingType& settings
     viewStateRestored_ = true;
   }
   UpdateTitle();
+  InstallWindowParts(*this);
   UpdateActions();
 }
 
 TBkMainForm::~TBkMainForm() {
   if (!layoutSaved_) SaveLayout();
+  while (!parts_.empty()) parts_.pop_back();  // the last added goes first
   sharing_.reset();  // joins its workers before anything they report to goes
   session_.RemoveListener(this);
   // The children go after this body; the focus they give up must not reach a half-gone window.
@@ -475,10 +478,12 @@ void TBkMainForm::CreateTray() {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
   tray_ = new QSystemTrayIcon(windowIcon(), this);
   tray_->setObjectName("TrayIcon1");
-  auto* menu = new QMenu(this);
-  menu->addAction("Show Tessellink", this, &TBkMainForm::RestoreFromTray);
-  menu->addAction(Action(TAction::Exit));
-  tray_->setContextMenu(menu);
+  trayMenu_ = new QMenu(this);
+  trayMenu_->setObjectName("TrayMenu");
+  trayMenu_->setAccessibleName("Tray menu");
+  trayMenu_->addAction("Show Tessellink", this, &TBkMainForm::RestoreFromTray);
+  trayMenu_->addAction(Action(TAction::Exit));
+  tray_->setContextMenu(trayMenu_);
   connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) RestoreFromTray();
   });

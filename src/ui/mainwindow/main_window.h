@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "session/bookmark_session.h"
 #include "session/command_states.h"
@@ -35,6 +36,15 @@ class TBookmarkExForm;
 class TSearchForm;
 class TShareCommands;
 class TQtDispatcher;
+
+// A part of the program that brings its own commands, dialogs or timers to
+// the window (import and export, options, synchronisation, link check ...).
+// The window owns it and destroys it first, so that a part's workers are
+// stopped before anything they report to goes.
+class TWindowPart {
+ public:
+  virtual ~TWindowPart() = default;
+};
 
 // The file dialogs the window asks for a name.
 enum class TFileQuestion { NewFile, OpenFile, SaveAs };
@@ -74,6 +84,26 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   // Closing from the title bar hides to the tray where there is one and
   // minimises where there is none, unless "closetotray" is off.
   bool CloseToTray() const;
+
+  // ---- for the parts of the program (window_parts.h)
+  TBookmarkSession& Session() { return session_; }
+  TXMLAppSettingType& Settings() { return settings_; }
+  IUserQuestions& Questions() { return questions_; }
+  // Runs `work` in place of the window's own handling of `action`; the
+  // command's state still comes from the core table.
+  void SetCommand(TAction action, std::function<void()> work);
+  template <class Part>
+  Part& AddPart(std::unique_ptr<Part> part) {
+    Part& added = *part;
+    parts_.push_back(std::move(part));
+    return added;
+  }
+  // Through the dialog runner the tests hand in.
+  int RunDialog(QDialog& dialog);
+  // Null where the desktop has no tray.
+  QSystemTrayIcon* Tray() const { return tray_; }
+  // The tray's menu; parts add their items to it.
+  QMenu* TrayMenu() const { return trayMenu_; }
 
  public slots:
   // What a hand-over from a second start asks for.
@@ -142,7 +172,6 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   void EscapeKey();
   void ClipboardChanged();
   uint8_t QuickSearchFields() const;
-  int RunDialog(QDialog& dialog);
   QString AskFile(TFileQuestion question);
 
   // ISessionListener
@@ -182,6 +211,9 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   std::unique_ptr<TSearchForm> searchForm_;
   std::unique_ptr<TQtDispatcher> dispatcher_;
   std::unique_ptr<TShareCommands> sharing_;
+  std::array<std::function<void()>, kActionCount> partCommands_{};
+  std::vector<std::unique_ptr<TWindowPart>> parts_;
+  QMenu* trayMenu_ = nullptr;
   TBookmarkExForm* addForm_ = nullptr;
   bool exiting_ = false;
   bool layoutSaved_ = false;

@@ -38,6 +38,10 @@ QString WithXbel(QString name) {
 }
 }  // namespace
 
+void TBkMainForm::SetCommand(TAction action, std::function<void()> work) {
+  partCommands_[static_cast<std::size_t>(action)] = std::move(work);
+}
+
 int TBkMainForm::RunDialog(QDialog& dialog) { return runDialog_ ? runDialog_(dialog) : dialog.exec(); }
 
 QString TBkMainForm::AskFile(TFileQuestion question) {
@@ -61,6 +65,11 @@ void TBkMainForm::Run(TAction action) {
   UpdateActions();
   if (!Action(action)->isEnabled()) return;
   try {
+    if (const auto& work = partCommands_[static_cast<std::size_t>(action)]) {
+      work();
+      UpdateActions();
+      return;
+    }
     switch (action) {
       case TAction::FileNew: FileNew(); break;
       case TAction::FileOpen: FileOpen(); break;
