@@ -382,13 +382,23 @@ def case_add_bookmark_with_insert(session, binary, work):
                "the bookmark in default.xbel")
     check(b"<title>Example page</title>" in read(xbel), "the title is not in default.xbel")
     record = os.path.join(data, "FileInfo.xml")
-    wait_until(lambda: os.path.exists(record), 5, "FileInfo.xml")
-    text = " ".join(read(record).decode("utf-8", "replace").split())
-    print("FileInfo.xml after the insert:", text)
-    root = ElementTree.fromstring(read(record))
-    local, downloaded = root.findtext("Local/version"), root.findtext("Download/version")
-    check(local is not None and downloaded is not None and int(local) == int(downloaded) + 1,
-          "FileInfo.xml shows no local change: " + text)
+
+    def versions():
+        # The record is written just after the bookmark file.
+        try:
+            root = ElementTree.fromstring(read(record))
+            return root.findtext("Local/version"), root.findtext("Download/version")
+        except (OSError, ElementTree.ParseError):
+            return None, None
+
+    def local_change_marked():
+        local, downloaded = versions()
+        return local is not None and downloaded is not None and int(local) == int(downloaded) + 1
+
+    try:
+        wait_until(local_change_marked, 5, "FileInfo.xml to show the local change")
+    finally:
+        print("FileInfo.xml after the insert: Local %s, Download %s" % versions())
     wait_until(lambda: not any((w.name or "") == "Bookmark" for w in top_windows(program.app)), 5,
                "the dialog to close")
     time.sleep(0.3)
