@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "settings/app_settings.h"
@@ -269,6 +271,26 @@ TEST_F(ShareCommandsTest, MarksReachTheDocumentOnlyOnTheOwnersThread) {
   EXPECT_EQ(Marks()[0], "") << "the worker has ended; its mark waits in the owner's queue";
   dispatcher_.Drain();
   EXPECT_EQ(Marks()[0], "public");
+}
+
+// The commands going while a download waits for its answer (the window
+// closing): the request is aborted and its worker joined at once, and the
+// document is left as it was.
+TEST_F(ShareCommandsTest, GoingWhileADownloadRunsAbortsAndJoins) {
+  server_.Hold();
+  const std::string before = test::ReadFile(dir_ / "doc.xbel");
+  {
+    TShareCommands commands(session_, questions_, dispatcher_);
+    commands.CaFile = server_.CaFile();
+    ASSERT_TRUE(commands.DownloadPosts());
+    ASSERT_TRUE(commands.Busy());
+    while (server_.Held() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  dispatcher_.Drain();  // the worker's late report finds the commands gone
+  EXPECT_EQ(server_.TimedOut(), 0);
+  EXPECT_EQ(questions_.calls, Strings{});
+  EXPECT_EQ(test::ReadFile(dir_ / "doc.xbel"), before);
+  server_.Release();
 }
 
 }  // namespace
