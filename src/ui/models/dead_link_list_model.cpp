@@ -1,8 +1,12 @@
 #include "ui/models/dead_link_list_model.h"
 
+#include <algorithm>
+
 namespace tessellink {
 
 namespace {
+
+constexpr int kRepaintMs = 100;
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -11,6 +15,34 @@ QString Text(std::string_view text) { return QString::fromUtf8(text.data(), stat
 TDeadLinkListModel::TDeadLinkListModel(TDeadLinkScan& scan, QObject* parent)
     : QAbstractTableModel(parent), scan_(scan) {
   scan_.OnChanged = [this] { Changed(); };
+  scan_.OnVerdict = [this](const TScanRow& row) { verdict_ = &row; };
+  flush_.setSingleShot(true);
+  flush_.setInterval(kRepaintMs);
+  connect(&flush_, &QTimer::timeout, this, &TDeadLinkListModel::Flush);
+}
+
+void TDeadLinkListModel::Dirty(int first, int last) {
+  dirtyFirst_ = dirtyFirst_ < 0 ? first : std::min(dirtyFirst_, first);
+  dirtyLast_ = std::max(dirtyLast_, last);
+}
+
+void TDeadLinkListModel::Flush() {
+  flush_.stop();
+  const int last = static_cast<int>(scan_.RowCount()) - 1;
+  const int first = dirtyFirst_;
+  const int upTo = std::min(dirtyLast_, last);
+  dirtyFirst_ = dirtyLast_ = -1;
+  if (first < 0 || first > upTo) return;
+  emit dataChanged(index(first, 0), index(upTo, 3));
+}
+
+int TDeadLinkListModel::IndexOf(const TScanRow* row) {
+  if (at_.size() != scan_.RowCount()) {
+    at_.clear();
+    for (std::size_t i = 0; i < scan_.RowCount(); ++i) at_.emplace(&scan_.Row(i), static_cast<int>(i));
+  }
+  const auto it = at_.find(row);
+  return it == at_.end() ? -1 : it->second;
 }
 
 int TDeadLinkListModel::rowCount(const QModelIndex& parent) const {
@@ -70,13 +102,30 @@ Qt::ItemFlags TDeadLinkListModel::flags(const QModelIndex& index) const {
 }
 
 void TDeadLinkListModel::Changed() {
+  const TScanRow* verdict = verdict_;
+  verdict_ = nullptr;
   if (quiet_ || scan_.RowCount() == 0) return;
-  // A verdict, a started check or a tick: the view repaints what it shows.
-  emit dataChanged(index(0, 0), index(static_cast<int>(scan_.RowCount()) - 1, 3));
+  const int last = static_cast<int>(scan_.RowCount()) - 1;
+  const int row = verdict ? IndexOf(verdict) : -1;
+  if (row < 0) {
+    // Start, Stop, Auto Select, a tick: any row may have changed, and the
+    // user waits for it.
+    Dirty(0, last);
+    Flush();
+    return;
+  }
+  Dirty(row, row);
+  const int started = scan_.RowCursor();
+  if (started >= 0 && started <= last) Dirty(started, started);
+  if (!scan_.Scanning())
+    Flush();  // the last verdict: the window shows the end at once
+  else if (!flush_.isActive())
+    flush_.start();
 }
 
 bool TDeadLinkListModel::HeaderClick(int column) {
   if (!scan_.Idle()) return false;
+  Flush();
   emit layoutAboutToBeChanged();
   quiet_ = true;
   // The persistent indexes follow their rows through the new order.
@@ -85,6 +134,7 @@ bool TDeadLinkListModel::HeaderClick(int column) {
   before.reserve(static_cast<std::size_t>(persistent.size()));
   for (const QModelIndex& i : persistent) before.push_back(&scan_.Row(static_cast<std::size_t>(i.row())));
   const bool sorted = scan_.HeaderClick(column);
+  at_.clear();
   quiet_ = false;
   if (sorted && !persistent.isEmpty()) {
     std::unordered_map<const TScanRow*, int> at;
@@ -100,12 +150,17 @@ bool TDeadLinkListModel::HeaderClick(int column) {
 }
 
 std::size_t TDeadLinkListModel::DeleteTicked() {
+  flush_.stop();
+  dirtyFirst_ = dirtyLast_ = -1;
   beginResetModel();
   quiet_ = true;
   std::size_t removed = 0;
+  at_.clear();
   try {
     removed = scan_.Delete();
+    at_.clear();
   } catch (...) {
+    at_.clear();
     quiet_ = false;
     endResetModel();
     throw;

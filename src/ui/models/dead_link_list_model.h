@@ -5,6 +5,7 @@
 // arrive and thousands of rows cost no widgets.
 
 #include <QAbstractTableModel>
+#include <QTimer>
 
 #include <unordered_map>
 
@@ -34,9 +35,21 @@ class TDeadLinkListModel : public QAbstractTableModel {
 
  private:
   void Changed();
+  void Flush();
+  void Dirty(int first, int last);
+  int IndexOf(const TScanRow* row);
 
   TDeadLinkScan& scan_;
   bool quiet_ = false;  // the row set is being changed: no dataChanged meanwhile
+  // A verdict changes its own row and starts the next one: only those two
+  // are repainted, which keeps a scan of thousands of rows as fast as the
+  // scan without a window.
+  const TScanRow* verdict_ = nullptr;
+  std::unordered_map<const TScanRow*, int> at_;  // empty: to be built again
+  // Verdicts arrive by the hundred a second on a fast network: the rows they
+  // changed are repainted together a few times a second, never one by one.
+  QTimer flush_;
+  int dirtyFirst_ = -1, dirtyLast_ = -1;
 };
 
 }  // namespace tessellink

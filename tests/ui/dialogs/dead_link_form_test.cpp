@@ -163,13 +163,11 @@ class DeadLinkFormTest : public QObject {
   // a 503 reads its fixed name; the scan ends by itself.
   void verdictsArriveLive() {
     Fixture f;
-    QSignalSpy changed(f.form->Model(), &QAbstractItemModel::dataChanged);
     QTest::mouseClick(f.form->ScanButton(), Qt::LeftButton);
     QCOMPARE(f.form->ScanButton()->text(), QString("Stop Scan"));
     QVERIFY(f.form->Progress()->isVisible());
     QCOMPARE(f.form->Progress()->maximum(), 5);
     QVERIFY(QTest::qWaitFor([&] { return !f.form->Scan().Scanning(); }, 15000));
-    QVERIFY(changed.size() >= 5);  // one repaint per verdict at the least
     QCOMPARE(f.form->ScanButton()->text(), QString("Start Scan"));
     QVERIFY(!f.form->Progress()->isVisible());
     const std::pair<const char*, const char*> kShown[] = {{"Fine", "OK"},
@@ -188,43 +186,44 @@ class DeadLinkFormTest : public QObject {
     for (const char* t : {"Fine", "Moved"}) QVERIFY2(!f.Ticked(t), t);
   }
 
-  // Stop drops what the held checks answer later; Start checks every row
-  // again from the first. Header clicks sort only while idle.
+  // A verdict shows while the other checks still run. Stop drops what the
+  // held checks answer later; Start checks every row again from the first.
+  // Header clicks sort only while idle.
   void stopThenStartAgain() {
-    // Seven addresses the server holds: five are in flight at once.
     LinkServer held;
-    LinkServer* server = &held;
-    std::string body;
+    std::string body = Bookmark("Fine", held.Url("/200"));
     for (int i = 0; i < 7; ++i) body += Bookmark("Held " + std::to_string(7 - i), held.Url("/held"));
     Fixture f("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">" + body + "</xbel>");
     QTest::mouseClick(f.form->ScanButton(), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return server->Held() == 5; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return f.Cell(0, 2) == "OK"; }, 10000));
+    QVERIFY(f.form->Scan().Scanning());
+    QVERIFY(QTest::qWaitFor([&] { return held.Held() == 5; }, 10000));
     QCOMPARE(f.form->Scan().RunningChecks(), std::size_t{5});
-    QCOMPARE(f.Cell(0, 2), QString("Waiting"));
-    QCOMPARE(f.Cell(5, 2), QString(""));
-    // Busy: a header click does not sort.
-    QTest::mouseClick(f.form->List()->header()->viewport(), Qt::LeftButton, {},
-                      QPoint(f.form->List()->header()->sectionViewportPosition(1) + 5, 5));
-    QCOMPARE(f.Cell(0, 1), QString("Held 7"));
+    QVERIFY(QTest::qWaitFor([&] { return f.Cell(5, 2) == "Waiting"; }, 2000));
+    QCOMPARE(f.Cell(6, 2), QString(""));
+    const auto clickTitle = [&] {
+      QHeaderView* header = f.form->List()->header();
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 5, 5));
+    };
+    clickTitle();  // busy: no sorting
+    QCOMPARE(f.Cell(1, 1), QString("Held 7"));
 
     QTest::mouseClick(f.form->ScanButton(), Qt::LeftButton);
     QCOMPARE(f.form->ScanButton()->text(), QString("Start Scan"));
     QVERIFY(!f.form->Progress()->isVisible());
-    server->Release();
+    held.Release();
     QTest::qWait(300);
-    QCOMPARE(f.Cell(0, 2), QString("Waiting"));  // the late answers changed nothing
+    QCOMPARE(f.Cell(1, 2), QString("Waiting"));  // the late answers changed nothing
 
-    // Idle: the title header sorts, a second click reverses.
-    QTest::mouseClick(f.form->List()->header()->viewport(), Qt::LeftButton, {},
-                      QPoint(f.form->List()->header()->sectionViewportPosition(1) + 5, 5));
-    QCOMPARE(f.Cell(0, 1), QString("Held 1"));
-    QTest::mouseClick(f.form->List()->header()->viewport(), Qt::LeftButton, {},
-                      QPoint(f.form->List()->header()->sectionViewportPosition(1) + 5, 5));
+    clickTitle();  // idle: sorted by title, a second click reverses
+    QCOMPARE(f.Cell(0, 1), QString("Fine"));
+    QCOMPARE(f.Cell(1, 1), QString("Held 1"));
+    clickTitle();
     QCOMPARE(f.Cell(0, 1), QString("Held 7"));
 
     QVERIFY(f.ScanToEnd());
-    for (int r = 0; r < 7; ++r) QCOMPARE(f.Cell(r, 2), QString("OK"));
-    QCOMPARE(server->TimedOut(), 0);
+    for (int r = 0; r < 8; ++r) QCOMPARE(f.Cell(r, 2), QString("OK"));
+    QCOMPARE(held.TimedOut(), 0);
   }
 
   // Delete removes the ticked bookmarks from the document and the file at
