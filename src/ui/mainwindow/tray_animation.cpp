@@ -20,7 +20,8 @@ TTrayAnimation::TTrayAnimation(QSystemTrayIcon* tray, QObject* parent) : QObject
 
 void TTrayAnimation::Start() {
   if (runs_++ > 0) return;
-  if (tray_) {
+  if (!tray_) return;  // a desktop without a tray: nothing to turn
+  {
     still_ = tray_->icon();
     // The frames are made from the icon the tray shows now.
     frames_.clear();
