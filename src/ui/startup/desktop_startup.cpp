@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -220,6 +221,9 @@ bool TDesktopStartup::OpenWindow() {
   QTimer::singleShot(0, this, [this, loaded] {
     if (!loaded) Questions().ShowError(kCannotOpenDefaultFile);
     emit DefaultFileOpened(loaded);
+    // "Auto sync on startup", after any first-run steps had their turn.
+    const TXMLTesselsyncType account = settings_.Tesselsync();
+    if (!firstRun_ && account.Autosync() && !account.Username().empty()) window_->Action(TAction::Sync)->trigger();
     if (ownHandOver_) ReceiveHandOver(QString::fromStdString(*ownHandOver_));
   });
   return true;
