@@ -65,7 +65,7 @@ TUserSetupWizard::TUserSetupWizard(TXMLAppSettingType& settings, std::filesystem
   setButtonText(QWizard::HelpButton, "&Help");
   const std::pair<WizardButton, const char*> names[] = {{BackButton, "btnBack"},     {NextButton, "btnNext"},
                                                         {FinishButton, "btnFinish"}, {CancelButton, "btnCancel"},
-                                                        {HelpButton, "btnHelp"}};
+                                                        {HelpButton, "btnHelp"},     {CommitButton, "btnCommit"}};
   for (const auto& [which, name] : names) {
     button(which)->setObjectName(name);
     button(which)->setAccessibleName(buttonText(which).remove('&').remove('<').remove('>').trimmed());
