@@ -34,7 +34,7 @@ TTakeActionDlg::TTakeActionDlg(QWidget* parent) : QDialog(parent) {
   choices_[question.preselected]->setChecked(true);
   layout->addSpacing(6);
   layout->addWidget(OkCancelButtons(this));
-  setMinimumWidth(440);
+  setMinimumWidth(540);
 }
 
 SyncChoice TTakeActionDlg::Choice() const {
