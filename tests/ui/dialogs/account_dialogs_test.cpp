@@ -7,13 +7,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "net/loopback_server.h"
 #include "settings/app_settings.h"
 #include "settings/password_scramble.h"
 #include "support/gui/account_service.h"
@@ -228,6 +234,43 @@ class AccountDialogsTest : public QObject {
     QCOMPARE(f.questions.errors, std::vector<std::string>{"Login failed."});
     QCOMPARE(wizard->currentId(), int(TUserSetupWizard::kLoginPage));
     QVERIFY(!f.SettingsWritten());
+  }
+
+  // The window keeps answering while the service takes its time, and Cancel
+  // stops the request: the wizard closes without waiting for the answer.
+  void cancelDuringARequestAbortsIt() {
+    std::atomic<bool> answered{false}, release{false};
+    httplib::Server slow;
+    slow.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+      for (int i = 0; i < 400 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      answered = true;
+      res.set_content("<Msg><Result>OK</Result><Desc></Desc></Msg>", "text/xml");
+    });
+    test::ServerThread server(slow);
+    test::TempDir dir;
+    TXMLAppSettingType settings;
+    settings.Tesselsync().SetBaseUrl(server.url("/"));
+    test::TableQuestions questions;
+    TUserSetupWizard wizard(settings, dir.path(), questions);
+    wizard.show();
+    wizard.Choice(1)->setChecked(true);
+    Next(wizard);
+    wizard.LoginUserBox()->setText("frank");
+    wizard.LoginPasswordBox()->setText("pw");
+    bool nextWasOff = false;
+    QTimer::singleShot(300, &wizard, [&] {
+      nextWasOff = !wizard.button(QWizard::NextButton)->isEnabled();
+      wizard.button(QWizard::CancelButton)->click();
+    });
+    Next(wizard);  // returns once the aborted request has ended
+    const bool answeredBeforeClose = answered;
+    release = true;
+    QVERIFY(nextWasOff);
+    QVERIFY(!answeredBeforeClose);
+    QVERIFY(!wizard.isVisible());
+    QCOMPARE(wizard.result(), int(QDialog::Rejected));
+    QVERIFY(!fs::exists(dir / kAppSettingFileName));
+    QVERIFY(questions.errors.empty() && questions.notices.empty());
   }
 
   void changePasswordDialogChecks_data() {
