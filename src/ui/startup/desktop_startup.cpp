@@ -221,10 +221,10 @@ bool TDesktopStartup::OpenWindow() {
   QTimer::singleShot(0, this, [this, loaded] {
     if (!loaded) Questions().ShowError(kCannotOpenDefaultFile);
     emit DefaultFileOpened(loaded);
-    // "Auto sync on startup", after any first-run steps had their turn.
+    if (ownHandOver_) ReceiveHandOver(QString::fromStdString(*ownHandOver_));
+    // "Auto sync on startup"; a first run has steps of its own.
     const TXMLTesselsyncType account = settings_.Tesselsync();
     if (!firstRun_ && account.Autosync() && !account.Username().empty()) window_->Action(TAction::Sync)->trigger();
-    if (ownHandOver_) ReceiveHandOver(QString::fromStdString(*ownHandOver_));
   });
   return true;
 }
