@@ -85,6 +85,11 @@ TS3Thread::TS3Thread(std::string command, bool octetStream, std::shared_ptr<TS3S
   storage_->Abort = &abort_;
 }
 
+TS3Thread::~TS3Thread() {
+  // The storage may outlive this worker (its owner still reads the errors).
+  if (storage_->Abort == &abort_) storage_->Abort = nullptr;
+}
+
 void TS3Thread::Start() {
   thread_.Start([self = shared_from_this()] { self->Execute(); });
 }

@@ -51,6 +51,7 @@ class TS3Thread : public std::enable_shared_from_this<TS3Thread> {
   static std::shared_ptr<TS3Thread> Create(std::string command, bool octetStream,
                                            std::shared_ptr<TS3Storage> storage, std::string data, std::string key,
                                            std::string bucket, ISyncDispatcher& dispatcher);
+  ~TS3Thread();
   TS3Thread(const TS3Thread&) = delete;
   TS3Thread& operator=(const TS3Thread&) = delete;
 
