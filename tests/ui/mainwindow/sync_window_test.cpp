@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "sync/sync_controller.h"
 #include "sync/sync_record.h"
 #include "sync_integration/s3rver_process.h"
+#include "ui/dialogs/account_wizard.h"
 #include "ui/dialogs/sync_conflict_dialog.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/sync_part.h"
@@ -253,6 +255,34 @@ class SyncWindowTest : public QObject {
     QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
     QVERIFY(!c.Part().Busy());
     QVERIFY(c.Status().isEmpty());
+  }
+
+  // "Account Wizard..." opens the wizard over the window's settings and data
+  // folder; a login there is what the next synchronisation uses.
+  void accountCommandOpensTheWizard() {
+    Computer c("127.0.0.1:1");
+    c.Open();
+    int shown = 0;
+    c.runner = [&](QDialog& d) {
+      auto* wizard = qobject_cast<TUserSetupWizard*>(&d);
+      if (!wizard) return 0;
+      ++shown;
+      wizard->show();
+      wizard->Choice(1)->setChecked(true);
+      wizard->next();
+      wizard->LoginUserBox()->setText(kUser);
+      wizard->LoginPasswordBox()->setText(kPassword);
+      wizard->next();
+      wizard->accept();
+      return wizard->result();
+    };
+    c.settings.Tesselsync().SetUsername("");
+    c.window->Action(TAction::Account)->trigger();
+    QCOMPARE(shown, 1);
+    QCOMPARE(c.questions.notices, std::vector<std::string>{"Login success."});
+    QCOMPARE(c.settings.Tesselsync().Username(), std::string(kUser));
+    QCOMPARE(LoadAppSettingStrict(c.dir / kAppSettingFileName).Tesselsync().Username(), std::string(kUser));
+    QVERIFY(!c.Status().contains("not available"));
   }
 
   // Closing the window while a download streams in aborts it and joins the
