@@ -13,6 +13,7 @@
 
 #include "settings/app_settings.h"
 #include "sync/sync_controller.h"
+#include "ui/dialogs/account_password.h"
 #include "ui/dialogs/account_wizard.h"
 #include "ui/dialogs/sync_conflict_dialog.h"
 #include "ui/mainwindow/window_parts.h"
@@ -127,6 +128,17 @@ int TSyncPart::Choose(const TChoiceQuestion&) {
 }
 
 TSyncPart* SyncPartOf(TBkMainForm& window) { return window.findChild<TSyncPart*>("SyncPart", Qt::FindDirectChildrenOnly); }
+
+std::function<std::optional<std::string>(const std::string&)> ChangePasswordCommand(TBkMainForm& window) {
+  return [&window](const std::string& user) {
+    const TCaptionedBox box = [&window](QMessageBox::Icon icon, const QString& caption, const QString& text) {
+      QMessageBox message(icon, caption, text, QMessageBox::Ok, &window);
+      window.RunDialog(message);
+    };
+    return ChangeAccountPassword(
+        window.Settings(), user, [&window](QDialog& dialog) { return window.RunDialog(dialog); }, box, &window);
+  };
+}
 
 void InstallSyncPart(TBkMainForm& window) {
   TSyncPart& part = window.AddPart(std::make_unique<TSyncPart>(window));

@@ -5,7 +5,10 @@
 // and tray texts, and the "Account Wizard..." command.
 
 #include <QObject>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/user_questions.h"
 #include "ui/adapters/qt_dispatcher.h"
@@ -60,5 +63,10 @@ class TSyncPart : public QObject, public TWindowPart, private IUserQuestions {
 
 // The window's synchronisation part (tests); null when it has none.
 TSyncPart* SyncPartOf(TBkMainForm& window);
+
+// The options dialog's "Change Password..." over the window: for the user name
+// given, the new password when the account service took it. The dialog and
+// its message boxes run through the window's dialog runner.
+std::function<std::optional<std::string>(const std::string& user)> ChangePasswordCommand(TBkMainForm& window);
 
 }  // namespace tessellink

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTimer>
@@ -30,6 +31,7 @@
 #include "sync/sync_controller.h"
 #include "sync/sync_record.h"
 #include "sync_integration/s3rver_process.h"
+#include "ui/dialogs/account_password.h"
 #include "ui/dialogs/account_wizard.h"
 #include "ui/dialogs/sync_conflict_dialog.h"
 #include "ui/mainwindow/main_window.h"
@@ -283,6 +285,32 @@ class SyncWindowTest : public QObject {
     QCOMPARE(c.settings.Tesselsync().Username(), std::string(kUser));
     QCOMPARE(LoadAppSettingStrict(c.dir / kAppSettingFileName).Tesselsync().Username(), std::string(kUser));
     QVERIFY(!c.Status().contains("not available"));
+  }
+
+  // "Change Password..." for the options dialog: its dialog and boxes through the window's runner.
+  void changePasswordThroughTheWindow() {
+    Computer c("127.0.0.1:1");
+    c.Open();
+    QStringList boxes;
+    c.runner = [&](QDialog& d) {
+      if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+        boxes << box->windowTitle() + ": " + box->text();
+        return int(QMessageBox::Ok);
+      }
+      auto* dialog = qobject_cast<TFrmChangePwd*>(&d);
+      if (!dialog) return 0;
+      dialog->OldBox()->setText(kPassword);
+      dialog->NewBox()->setText("fresh");
+      dialog->ConfirmBox()->setText("fresh");
+      dialog->accept();
+      return dialog->result();
+    };
+    const auto change = ChangePasswordCommand(*c.window);
+    QVERIFY(!change(""));
+    QCOMPARE(change(kUser), std::optional<std::string>("fresh"));
+    QCOMPARE(boxes, QStringList({"Warning: Please input user name", "Information: Password changed!"}));
+    TS3Storage storage = c.Storage();
+    QVERIFY(storage.Login(kUser, "fresh"));
   }
 
   // Closing the window while a download streams in aborts it and joins the
