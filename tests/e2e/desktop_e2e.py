@@ -347,11 +347,19 @@ SPOKEN_ROLES = ("push button", "toggle button", "check box", "radio button", "te
                 "spin button", "slider", "progress bar", "status bar", "label")
 
 
+def says_nothing(node):
+    """An empty label (a wizard's unused logo, a spacer): a screen reader passes it by."""
+    try:
+        return node.queryText().characterCount == 0
+    except Exception:
+        return True
+
+
 def unnamed_controls(root):
     """The roles of the controls without a name, each with its parent's name."""
     found = set()
     for n in walk(root):
-        if role(n) in SPOKEN_ROLES and not n.name:
+        if role(n) in SPOKEN_ROLES and not n.name and not (role(n) == "label" and says_nothing(n)):
             parent = n.parent
             found.add("%s in %s %r" % (role(n), role(parent) if parent else "-", parent.name if parent else ""))
     return sorted(found)
@@ -447,11 +455,37 @@ def close_dialog(dialog):
 DIALOGS = [
     ("Edit", "Search", "Search", "search"),
     ("View", "Columns...", "Columns", "columns"),
+    ("Tools", "Check Dead Link...", "Scan for dead links", "dead-links"),
+    ("Tools", "Account Wizard...", "Account", "account"),
 ]
+
+
+# A small library for the dialogs to show: tags for the cloud, a link twice
+# for the duplicate scan, addresses on this machine that refuse at once.
+DIALOGS_XBEL = """<?xml version="1.0" encoding="UTF-8"?>
+<xbel version="1.0">
+  <folder added="2026-12-01"><title>Reading</title>
+    <bookmark href="http://127.0.0.1:9/news" added="2026-12-01"><title>News</title>
+      <info><metadata owner="http://www.tessellink.net/xbel/tags">news daily</metadata></info></bookmark>
+    <bookmark href="http://127.0.0.1:9/paper" added="2026-12-02"><title>Paper</title>
+      <info><metadata owner="http://www.tessellink.net/xbel/tags">news science</metadata></info></bookmark>
+  </folder>
+  <bookmark href="http://127.0.0.1:9/news" added="2026-12-03"><title>News again</title></bookmark>
+  <bookmark href="http://127.0.0.1:9/caf%C3%A9" added="2026-12-04"><title>Caf\u00e9 &amp; more</title>
+    <info><metadata owner="http://www.tessellink.net/xbel/tags">caf\u00e9 C# science [Hot]</metadata></info></bookmark>
+</xbel>
+"""
 
 
 def case_every_dialog_from_its_menu(session, binary, work):
     data = os.path.join(work, "data-dialogs")
+    os.makedirs(data)
+    xbel = os.path.join(data, "default.xbel")
+    with open(xbel, "w", encoding="utf-8") as f:
+        f.write(DIALOGS_XBEL)
+    with open(os.path.join(data, "AppSetting.xml"), "w") as f:
+        f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<AppSetting><DefaultFile>%s</DefaultFile>"
+                "</AppSetting>\r\n" % xbel)
     program = Program(session, binary, data).start()
     window = program.main_window()
     wait_until(lambda: window.getState().contains(atspi().STATE_ACTIVE), 10, "the main window to be active")
