@@ -118,7 +118,8 @@ void TImportForm::BuildPages() {
       // The caller has made the new empty document the target already.
       if (!rbBlank_->isChecked()) return true;
       imported_ = true;
-      accept();
+      // QWizard's own accept would ask this page again.
+      QDialog::done(QDialog::Accepted);
       return false;
     };
     page->Next = [] { return int(jwi1); };
