@@ -328,7 +328,7 @@ class ImportWizardTest : public QObject {
     QVERIFY(form.Busy());
     QVERIFY(!w.NextEnabled());
     QVERIFY(w.Child<QProgressBar>("pb2")->isVisible());
-    QTest::qWait(100);  // the event loop runs while the worker reads
+    QTest::qWait(20);  // the event loop runs while the worker reads
     form.reject();
     QVERIFY(!form.Busy());
     QCOMPARE(form.result(), int(QDialog::Rejected));
