@@ -1,5 +1,17 @@
 #include "ui/mainwindow/interchange_part.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include "interchange/import_flows.h"
+#include "interchange/interchange_job.h"
+#include "interchange/merge.h"
+#include "settings/app_settings.h"
+#include "store/xbel_builder.h"
+
 #include "app/data_folder.h"
 #include "app/user_questions.h"
 #include "ui/dialogs/export_form.h"
@@ -23,6 +35,58 @@ void TInterchangePart::Import(bool newFileMode) {
   TImportForm wizard(session, window_.Settings(), window_.Questions(), places, newFileMode, &window_);
   // The merge went through the session: the views and the file follow it already.
   window_.RunDialog(wizard);
+}
+
+void TInterchangePart::ShowImportWizard() {
+  TBookmarkSession& session = window_.Session();
+  TImportPlaces places;
+  places.dataFolder = session.DataFolder();
+  places.home = HomeFolder();
+  auto* wizard = new TImportForm(session, window_.Settings(), window_.Questions(), places, false, &window_);
+  wizard->setAttribute(Qt::WA_DeleteOnClose);
+  wizard->show();
+}
+
+bool TInterchangePart::ImportFromDefaultBrowser(std::string_view browserKind) {
+  TBookmarkSession& session = window_.Session();
+  TXbelBuilder fresh;
+  TInterchangeJob job;
+  TInterchangeContext context{session.DataFolder(), HomeFolder(), nullptr, nullptr};
+  job.Start([&fresh, kind = std::string(browserKind), context](IProgress& progress) mutable {
+    context.progress = &progress;
+    tessellink::ImportFromDefaultBrowser(fresh, kind, context);
+  });
+  QProgressDialog dialog("Importing the bookmarks of the default browser...", "Cancel", 0, 0, &window_);
+  dialog.setObjectName("dlgDefaultBrowserImport");
+  dialog.setAccessibleName("Import");
+  dialog.setWindowTitle("Tessellink");
+  dialog.setMinimumDuration(300);
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (dialog.wasCanceled()) job.Cancel();
+    if (job.Total() > 0) {
+      dialog.setMaximum(static_cast<int>(job.Total()));
+      dialog.setValue(static_cast<int>(std::min(job.Done(), job.Total())));
+    }
+    if (job.Finished()) loop.quit();
+  });
+  poll.start(30);
+  loop.exec();
+  job.Wait();
+  dialog.reset();
+  if (job.Cancelled()) return false;
+  if (!job.Error().empty()) {
+    window_.Questions().ShowError(job.Error());
+    return false;
+  }
+  // One reset: the empty document with everything read moved into it.
+  session.ChangeDocument([&](TXbelBuilder& builder) {
+    builder.NewDocument();
+    MergeDocument(builder.Root(), fresh.Root());
+    return true;
+  });
+  return true;
 }
 
 void TInterchangePart::Export() {
@@ -49,6 +113,17 @@ void TInterchangePart::ExportToHtml() {
 
 TInterchangePart* InterchangePartOf(TBkMainForm& window) {
   return window.findChild<TInterchangePart*>("interchangePart", Qt::FindDirectChildrenOnly);
+}
+
+void RunFirstRunImport(TBkMainForm& window, std::string_view browserKind) {
+  TInterchangePart* part = InterchangePartOf(window);
+  if (part == nullptr) return;
+  if (window.Settings().Tesselsync().Username().empty()) {
+    part->ShowImportWizard();
+    return;
+  }
+  if (!window.Questions().AskYesNo(kSyncFavoritesQuestion)) return;
+  if (part->ImportFromDefaultBrowser(browserKind)) window.Action(TAction::Sync)->trigger();
 }
 
 void InstallInterchangePart(TBkMainForm& window) {

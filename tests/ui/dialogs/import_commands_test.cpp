@@ -99,6 +99,39 @@ class ImportCommandsTest : public QObject {
     QCOMPARE(w.session.Records().size(), std::size_t{0});
   }
 
+  // First start with an account: Yes takes the default browser's bookmarks as
+  // the new document, saves it and synchronises; without an account the
+  // wizard opens beside the window.
+  void firstRunImportsFromTheDefaultBrowser() {
+    Window w;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString((w.dir / "home").string()));
+    fs::create_directories(w.dir / "home" / ".opera");
+    test::WriteFile(w.dir / "home" / ".opera" / "opera6.adr",
+                    "Opera Hotlist version 2.0\r\nOptions: encoding = utf8, version=3\r\n\r\n"
+                    "#URL\r\n\tNAME=Op\r\n\tURL=http://opera.example/\r\n\r\n");
+    bool synced = false;
+    w.window->SetCommand(TAction::Sync, [&] { synced = true; });
+    w.settings.Tesselsync().SetUsername("me");
+    w.questions.answers = {false, true};
+    RunFirstRunImport(*w.window, "OP");  // No: nothing changes
+    QCOMPARE(w.session.Records().size(), std::size_t{1});
+    RunFirstRunImport(*w.window, "OP");
+    QCOMPARE(w.questions.asked, (std::vector<std::string>{kSyncFavoritesQuestion, kSyncFavoritesQuestion}));
+    QCOMPARE(w.session.Records().size(), std::size_t{1});
+    QCOMPARE(w.session.Records()[0]->Link(), std::string_view("http://opera.example/"));
+    QVERIFY(test::ReadFile(w.dir / "default.xbel").find("http://opera.example/") != std::string::npos);
+    QVERIFY(synced);
+    QVERIFY(w.questions.errors.empty());
+
+    w.settings.Tesselsync().SetUsername("");
+    RunFirstRunImport(*w.window, "OP");
+    auto* wizard = w.window->findChild<TImportForm*>();
+    QVERIFY(wizard != nullptr && wizard->isVisible());
+    QCOMPARE(w.questions.asked.size(), std::size_t{2});
+    qputenv("HOME", oldHome);
+  }
+
   void exportPausesTheMonitorAroundTheWizard() {
     Window w;
     TInterchangePart* part = InterchangePartOf(*w.window);
