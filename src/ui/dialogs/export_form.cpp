@@ -168,15 +168,20 @@ void TExportForm::BuildPages() {
   }
 }
 
+void TExportForm::UpdateButtons() {
+  process_->Recheck();
+  // After the wizard's own update, which the line above runs.
+  button(QWizard::BackButton)->setEnabled(!running_);
+}
+
 bool TExportForm::NextOnProcess() {
   if (processDone_) return true;
   if (running_) return false;
   process_->setTitle("Processing");
-  pb1_->setRange(0, 1);
-  pb1_->setValue(0);
+  pb1_->setRange(0, 0);
   pb1_->show();
   running_ = true;
-  process_->Recheck();
+  UpdateButtons();
 
   ExportTarget kind = ExportTarget::InternetExplorer;
   fs::path destination;
@@ -208,9 +213,10 @@ bool TExportForm::NextOnProcess() {
 }
 
 void TExportForm::Poll() {
-  const int64_t total = std::max<int64_t>(job_.Total(), 1);
-  pb1_->setRange(0, static_cast<int>(total));
-  pb1_->setValue(static_cast<int>(std::min(job_.Done(), total)));
+  if (const int64_t total = job_.Total(); total > 0) {
+    pb1_->setRange(0, static_cast<int>(total));
+    pb1_->setValue(static_cast<int>(std::min(job_.Done(), total)));
+  }
   if (job_.Finished()) Finished();
 }
 
@@ -219,12 +225,14 @@ void TExportForm::Finished() {
   job_.Wait();
   copy_.reset();
   running_ = false;
+  pb1_->setRange(0, 1);
+  pb1_->setValue(0);
   if (!job_.Cancelled() && job_.Error().empty()) {
-    pb1_->setValue(pb1_->maximum());
+    pb1_->setValue(1);
     process_->setTitle("Process completed");
     processDone_ = true;
   }
-  process_->Recheck();
+  UpdateButtons();
   if (!job_.Error().empty()) questions_.ShowError(job_.Error());
 }
 

@@ -52,6 +52,8 @@ class TExportForm : public QWizard {
  private:
   void BuildPages();
   bool NextOnProcess();
+  // Next follows the run; Back stays off while it goes.
+  void UpdateButtons();
   void Poll();
   void Finished();
 

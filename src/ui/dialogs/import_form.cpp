@@ -314,13 +314,19 @@ void TImportForm::EnterProcess() {
   processDone_ = false;
 }
 
+void TImportForm::UpdateButtons() {
+  process_->Recheck();
+  // After the wizard's own update, which the line above runs.
+  button(QWizard::BackButton)->setEnabled(!running_);
+}
+
 bool TImportForm::NextOnProcess() {
   if (processDone_) return true;
   if (running_) return false;
   process_->setTitle("Processing");
   pb2_->show();
   running_ = true;
-  process_->Recheck();
+  UpdateButtons();
   imported_ = true;
   if (source_ == TSource::Tagpost)
     StartWebImport();
@@ -347,6 +353,7 @@ void TImportForm::StartImport() {
     return;
   }
   builder_ = std::make_unique<TXbelBuilder>();
+  pb2_->setRange(0, 0);
   TInterchangeContext context{places_.dataFolder, places_.home, nullptr, places_.log};
   job_.Start([builder = builder_.get(), kind, source, context](IProgress& progress) mutable {
     context.progress = &progress;
@@ -356,26 +363,29 @@ void TImportForm::StartImport() {
 }
 
 void TImportForm::Poll() {
-  const int64_t total = job_.Total();
-  const int64_t done = job_.Done();
-  pb2_->setRange(0, static_cast<int>(std::max<int64_t>(total, 1)));
-  pb2_->setValue(static_cast<int>(std::min(done, std::max<int64_t>(total, 1))));
+  // Until the source is counted the bar only shows that the run goes.
+  if (const int64_t total = job_.Total(); total > 0) {
+    pb2_->setRange(0, static_cast<int>(total));
+    pb2_->setValue(static_cast<int>(std::min(job_.Done(), total)));
+  }
   if (job_.Finished()) ReadFinished();
 }
 
 void TImportForm::ReadFinished() {
   poll_->stop();
   job_.Wait();
+  pb2_->setRange(0, 1);
+  pb2_->setValue(0);
   if (job_.Cancelled()) {
     builder_.reset();
     running_ = false;
-    process_->Recheck();
+    UpdateButtons();
     return;
   }
   if (!job_.Error().empty()) {
     builder_.reset();
     running_ = false;
-    process_->Recheck();
+    UpdateButtons();
     questions_.ShowError(job_.Error());
     return;
   }
@@ -389,7 +399,7 @@ void TImportForm::ReadFinished() {
   } catch (const std::exception& e) {
     builder_.reset();
     running_ = false;
-    process_->Recheck();
+    UpdateButtons();
     questions_.ShowError(e.what());
     return;
   }
@@ -403,7 +413,7 @@ void TImportForm::Completed(const QString& title) {
   process_->setTitle(title);
   processDone_ = true;
   running_ = false;
-  process_->Recheck();
+  UpdateButtons();
 }
 
 void TImportForm::StartWebImport() {

@@ -75,6 +75,8 @@ class TImportForm : public QWizard {
   QRadioButton* SourceButton(TSource source) const;
   void EnterProcess();
   bool NextOnProcess();
+  // Next follows the run; Back stays off while it goes.
+  void UpdateButtons();
   void StartImport();
   void StartWebImport();
   void Poll();

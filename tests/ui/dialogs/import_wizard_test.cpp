@@ -102,6 +102,7 @@ struct Wizard {
     QCOMPARE(form->currentId(), int(TImportForm::jwiProcess));
     QTRY_VERIFY_WITH_TIMEOUT(!form->Busy(), 20000);
     QVERIFY(NextEnabled());
+    QVERIFY(form->button(QWizard::BackButton)->isEnabled());
   }
   std::set<std::string> Addresses() const {
     std::set<std::string> out;
@@ -327,6 +328,7 @@ class ImportWizardTest : public QObject {
     form.next();
     QVERIFY(form.Busy());
     QVERIFY(!w.NextEnabled());
+    QVERIFY(!form.button(QWizard::BackButton)->isEnabled());
     QVERIFY(w.Child<QProgressBar>("pb2")->isVisible());
     QTest::qWait(20);  // the event loop runs while the worker reads
     form.reject();
