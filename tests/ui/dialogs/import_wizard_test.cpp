@@ -294,6 +294,26 @@ class ImportWizardTest : public QObject {
     QVERIFY(!form.Imported());
   }
 
+  // A change to the open document while the source is read (a
+  // synchronisation, a share mark) is kept: the source then merges into it.
+  void aChangeDuringTheReadIsKept() {
+    Wizard w;
+    test::WriteFile(w.dir / "b.html", Html("B", "http://b.example/"));
+    TImportForm& form = w.Make();
+    w.ChooseSource(TSource::Firefox);
+    w.SetField("fedt1", QString::fromStdString((w.dir / "b.html").string()));
+    form.next();
+    form.next();
+    QVERIFY(form.Busy());
+    w.session.AddBookmark(w.session.Root(), TBookmarkFields{.title = "Meanwhile", .href = "http://meanwhile.example/"});
+    QTRY_VERIFY_WITH_TIMEOUT(form.ProcessDone(), 20000);
+    const std::set<std::string> expected{"http://a.example/", "http://w.example/", "http://meanwhile.example/",
+                                         "http://b.example/"};
+    QCOMPARE(w.Addresses(), expected);
+    QCOMPARE(w.OnDisk(), expected);
+    QCOMPARE(form.AddedBookmarks(), 1);
+  }
+
   // Cancel on the finish page: the merge has happened and stays saved.
   void cancelOnTheLastPageKeepsTheMerge() {
     Wizard w;
