@@ -44,6 +44,8 @@ void TInterchangePart::ShowImportWizard() {
   places.home = HomeFolder();
   auto* wizard = new TImportForm(session, window_.Settings(), window_.Questions(), places, false, &window_);
   wizard->setAttribute(Qt::WA_DeleteOnClose);
+  // Beside the window, which keeps the focus: the user may start with either.
+  wizard->setAttribute(Qt::WA_ShowWithoutActivating);
   wizard->show();
 }
 
