@@ -22,6 +22,11 @@ TToolsPart::TToolsPart(TBkMainForm& window, std::unique_ptr<IEnvironmentServices
                                        window_.Questions(), session.Builder().RunLog);
   window_.SetCommand(TAction::ShowOption, [this] { ShowOptions(); });
   window_.SetCommand(TAction::CheckDuplicate, [this] { CheckDuplicates(); });
+  // The sharing commands ask for the options dialog by this signal when no
+  // account is set; the command itself never sends it once it is taken over.
+  connect(&window_, &TBkMainForm::CommandRequested, this, [this](TAction action) {
+    if (action == TAction::ShowOption) ShowOptions();
+  });
 }
 
 TToolsPart::~TToolsPart() = default;
