@@ -402,7 +402,7 @@ void TOptionForm::accept() {
   }
   WriteOptionValues(settings_, v);
   if (ApplyHotkeys) ApplyHotkeys();
-  env_.SetRunAtStartup(runAtStartup_->isChecked());
+  if (runAtStartup_->isChecked() != env_.IsRunAtStartup()) env_.SetRunAtStartup(runAtStartup_->isChecked());
   try {
     SaveSettings(settings_, dataFolder_);
   } catch (const std::exception& e) {
