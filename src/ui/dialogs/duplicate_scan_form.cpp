@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -93,15 +94,25 @@ TFrmScan::~TFrmScan() { session_.RemoveListener(this); }
 
 void TFrmScan::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!scanned_) Rescan();
+  if (scanned_) return;
+  ScanRecords();
+  // Said once the window stands on the screen, not before it appears.
+  if (scan_.Empty())
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible() && scan_.Empty()) questions_.Inform(kNoDuplicatesMessage);
+    });
 }
 
 void TFrmScan::Rescan() {
+  ScanRecords();
+  if (scan_.Empty()) questions_.Inform(kNoDuplicatesMessage);
+}
+
+void TFrmScan::ScanRecords() {
   scanned_ = true;
   scan_.Scan(session_.Records());
   model_->Reload();
   list_->expandAll();
-  if (scan_.Empty()) questions_.Inform(kNoDuplicatesMessage);
 }
 
 void TFrmScan::SelectAll() {

@@ -50,6 +50,7 @@ class TFrmScan : public QDialog, private ISessionListener {
  private:
   // Another document while the window is open: its rows would point nowhere.
   void AfterReset() override { Rescan(); }
+  void ScanRecords();
 
   TBookmarkSession& session_;
   IUserQuestions& questions_;

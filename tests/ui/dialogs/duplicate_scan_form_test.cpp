@@ -111,7 +111,8 @@ class DuplicateScanFormTest : public QObject {
     test::TableQuestions questions;
     TFrmScan form(f.session(), questions);
     form.show();
-    QCOMPARE(questions.notices, std::vector<std::string>{"There are no duplicate bookmarks."});
+    QVERIFY(questions.notices.empty());  // once the window is up
+    QTRY_COMPARE(questions.notices, std::vector<std::string>{"There are no duplicate bookmarks."});
     QCOMPARE(form.Model()->rowCount(), 0);
     form.DeleteButton()->click();  // nothing to ask
     form.ChooseButton()->click();
