@@ -19,6 +19,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 #include "app/environment_services.h"
 #include "app/user_questions.h"
 #include "session/layout_files.h"
@@ -39,6 +41,9 @@ template <class W>
 W* Named(W* w, const char* name, const QString& spoken) {
   w->setObjectName(name);
   w->setAccessibleName(spoken);
+  // A spin box's text field is a widget of its own for screen readers.
+  if constexpr (std::is_base_of_v<QAbstractSpinBox, W>)
+    if (auto* text = w->template findChild<QLineEdit*>()) text->setAccessibleName(spoken);
   return w;
 }
 

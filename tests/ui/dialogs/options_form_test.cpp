@@ -78,7 +78,7 @@ class OptionFormTest : public QObject {
     // Every control a screen reader can reach has a name.
     for (QWidget* w : form.findChildren<QWidget*>()) {
       if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QListView*>(w))
-        if (!w->parent()->inherits("QAbstractSpinBox")) QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+        QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName() + " " + w->metaObject()->className()));
     }
   }
 
