@@ -48,9 +48,10 @@ void TToolsPart::ShowOptions() {
     };
   }
   if (!form.ChangePassword) form.Button("btnChangePassword")->setEnabled(false);
+  const int result = window_.RunDialog(form);
   // The browser list changes at once, whatever the result.
-  window_.RunDialog(form);
   if (auto* bar = qobject_cast<TBrowserToolBar*>(window_.BrowserToolBar())) bar->Reload();
+  if (result == QDialog::Accepted && AfterOptions) AfterOptions();
 }
 
 void TToolsPart::CheckDuplicates() {

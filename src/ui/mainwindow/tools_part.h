@@ -9,11 +9,11 @@
 #include <functional>
 #include <memory>
 
+#include "app/environment_services.h"
 #include "ui/mainwindow/main_window.h"
 
 namespace tessellink {
 
-class IEnvironmentServices;
 class TTagCloud;
 
 class TToolsPart : public QObject, public TWindowPart {
@@ -28,6 +28,9 @@ class TToolsPart : public QObject, public TWindowPart {
   // "Create Account..." and "Change Password..." of the options dialog.
   std::function<bool()> CreateAccount;
   std::function<std::optional<std::string>(const std::string& user)> ChangePassword;
+  // After the options dialog closed with OK (the settings are saved): the
+  // synchronisation timer, the hotkeys and the tray hints follow them.
+  std::function<void()> AfterOptions;
 
   void ShowOptions();
   void CheckDuplicates();

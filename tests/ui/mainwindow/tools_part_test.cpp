@@ -112,6 +112,20 @@ class ToolsPartTest : public QObject {
     f.window->Action(TAction::ShowOption)->trigger();
     QCOMPARE(f.settings.Recent(), 42);
     QCOMPARE(LoadAppSettingStrict(f.dir / kAppSettingFileName).Recent(), 42);
+
+    // A part of its own with the hooks the hotkeys and the timer take.
+    TToolsPart part(*f.window);
+    std::vector<bool> suspended;
+    int applied = 0;
+    part.SuspendHotkeys = [&](bool off) { suspended.push_back(off); };
+    part.AfterOptions = [&] { ++applied; };
+    f.onDialog = [](QDialog& d) { d.reject(); };
+    part.ShowOptions();
+    QCOMPARE(suspended, (std::vector<bool>{true, false}));
+    QCOMPARE(applied, 0);
+    f.onDialog = [](QDialog& d) { d.accept(); };
+    part.ShowOptions();
+    QCOMPARE(applied, 1);
   }
 
   void duplicateDeleteShowsTheWholeListAfterwards() {
