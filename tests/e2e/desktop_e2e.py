@@ -224,6 +224,7 @@ def type_text(text):
 
 
 XK_Return = 0xFF0D
+XK_Escape = 0xFF1B
 XK_Insert = 0xFF63
 XK_Tab = 0xFF09
 
@@ -381,17 +382,91 @@ def case_add_bookmark_with_insert(session, binary, work):
                "the bookmark in default.xbel")
     check(b"<title>Example page</title>" in read(xbel), "the title is not in default.xbel")
     record = os.path.join(data, "FileInfo.xml")
-    wait_until(lambda: os.path.exists(record), 5, "FileInfo.xml")
-    text = " ".join(read(record).decode("utf-8", "replace").split())
-    print("FileInfo.xml after the insert:", text)
-    root = ElementTree.fromstring(read(record))
-    local, downloaded = root.findtext("Local/version"), root.findtext("Download/version")
-    check(local is not None and downloaded is not None and int(local) == int(downloaded) + 1,
-          "FileInfo.xml shows no local change: " + text)
+
+    def versions():
+        # The record is written just after the bookmark file.
+        try:
+            root = ElementTree.fromstring(read(record))
+            return root.findtext("Local/version"), root.findtext("Download/version")
+        except (OSError, ElementTree.ParseError):
+            return None, None
+
+    def local_change_marked():
+        local, downloaded = versions()
+        return local is not None and downloaded is not None and int(local) == int(downloaded) + 1
+
+    try:
+        wait_until(local_change_marked, 5, "FileInfo.xml to show the local change")
+    finally:
+        print("FileInfo.xml after the insert: Local %s, Download %s" % versions())
     wait_until(lambda: not any((w.name or "") == "Bookmark" for w in top_windows(program.app)), 5,
                "the dialog to close")
     time.sleep(0.3)
     session.screenshot("5-after-insert")
+    program.stop()
+
+
+def mouse_click(session, node):
+    """A left click in the middle of the node, as the user's mouse gives it."""
+    e = node.queryComponent().getExtents(0)
+    check(e.width > 0 and e.height > 0, "%r is not on the screen" % node.name)
+    subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1"],
+                   env=session.env, check=True, timeout=10)
+
+
+def plain(name):
+    return (name or "").replace("&", "")
+
+
+def choose_from_menu_bar(session, window, menu, item):
+    """Opens a menu of the menu bar and picks an item, with the mouse."""
+    bar = find(window, lambda n: role(n) == "menu bar")
+    check(bar is not None, "no menu bar")
+    title = next((c for c in children(bar) if plain(c.name) == menu), None)
+    check(title is not None, "no menu %r" % menu)
+    mouse_click(session, title)
+    entry = wait_until(lambda: find(title, lambda n: role(n) == "menu item" and plain(n.name) == item
+                                    and n.getState().contains(atspi().STATE_SHOWING)), 5,
+                       "%s > %s on the screen" % (menu, item))
+    check(entry.getState().contains(atspi().STATE_ENABLED), "%s > %s is off" % (menu, item))
+    mouse_click(session, entry)
+
+
+def close_dialog(dialog):
+    """Cancel where the window has one (a wizard, a dialog), else Escape."""
+    for caption in ("Cancel", "Close"):
+        button = find(dialog, lambda n: role(n) == "push button" and plain(n.name) == caption
+                      and n.getState().contains(atspi().STATE_SHOWING))
+        if button is not None:
+            click(button)
+            return
+    key(XK_Escape)
+
+
+# Each dialog as the user opens it: menu, item, the window's name, the screenshot.
+DIALOGS = [
+    ("Edit", "Search", "Search", "search"),
+    ("View", "Columns...", "Columns", "columns"),
+]
+
+
+def case_every_dialog_from_its_menu(session, binary, work):
+    data = os.path.join(work, "data-dialogs")
+    program = Program(session, binary, data).start()
+    window = program.main_window()
+    wait_until(lambda: window.getState().contains(atspi().STATE_ACTIVE), 10, "the main window to be active")
+    for menu, item, name, shot in DIALOGS:
+        print("   %s > %s" % (menu, item))
+        choose_from_menu_bar(session, window, menu, item)
+        dialog = program.window_named(name, timeout=10)
+        time.sleep(0.4)  # drawn, not only mapped
+        session.screenshot("dialog-" + shot)
+        unnamed = unnamed_controls(dialog)
+        check(not unnamed, "controls without an accessible name in %r: %s" % (name, unnamed))
+        close_dialog(dialog)
+        # A dialog the window keeps for next time stays on the bus, hidden.
+        wait_until(lambda: not any((w.name or "") == name and w.getState().contains(atspi().STATE_SHOWING)
+                                   for w in top_windows(program.app)), 10, "%r to close" % name)
     program.stop()
 
 
@@ -426,6 +501,7 @@ CASES = [
     ("a second start hands its tslink: link over and ends", case_second_start_hands_over, None),
     ("a default file that does not load", case_default_file_that_does_not_load, None),
     ("Insert adds a bookmark", case_add_bookmark_with_insert, "add"),
+    ("every dialog opens from its menu", case_every_dialog_from_its_menu, "dialogs"),
 ]
 
 

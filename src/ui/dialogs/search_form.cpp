@@ -26,6 +26,8 @@ TSearchForm::TSearchForm(QWidget* parent) : QDialog(parent) {
   text_->view()->setAccessibleName("Earlier searches");
   text_->setEditable(true);
   text_->setInsertPolicy(QComboBox::NoInsert);
+  // The editable combo's own field is what a screen reader lands in.
+  text_->lineEdit()->setAccessibleName("Text to find");
   text_->setMinimumWidth(280);
   auto* label = new QLabel("Text to find", this);
   label->setBuddy(text_);
