@@ -245,9 +245,22 @@ class Program:
                                           stdout=out, stderr=out)
         self.app = wait_until(lambda: self.process.poll() is None and application(self.process.pid), 20,
                               "tessellink on the accessibility bus")
+        # A first run asks for the synchronisation account before the window shows.
+        first = wait_until(lambda: next((w for w in top_windows(self.app) if (w.name or "") == "Account"
+                                         or ("Tessellink" in (w.name or "") and role(w) == "frame")), None), 20,
+                           "the account wizard or the main window")
+        if first.name == "Account":
+            self.first_run_account(first)
         self.main_window()
         print("   the window was on the accessibility bus %.2f s after the start" % (time.monotonic() - started))
         return self
+
+    def first_run_account(self, wizard):
+        time.sleep(0.3)
+        self.session.screenshot("first-run-account-%d" % len(self.session.processes))
+        unnamed = unnamed_controls(wizard)
+        check(not unnamed, "controls without an accessible name in the account wizard: %s" % unnamed)
+        close_dialog(wizard)
 
     def main_window(self):
         return wait_until(lambda: next((w for w in top_windows(self.app) if "Tessellink" in (w.name or "")
@@ -453,10 +466,14 @@ def close_dialog(dialog):
 
 # Each dialog as the user opens it: menu, item, the window's name, the screenshot.
 DIALOGS = [
+    ("File", "Import ...", "Import Wizard", "import"),
+    ("File", "Export...", "ExportForm", "export"),
     ("Edit", "Search", "Search", "search"),
     ("View", "Columns...", "Columns", "columns"),
     ("Tools", "Check Dead Link...", "Scan for dead links", "dead-links"),
+    ("Tools", "Check Duplicate Bookmark...", "Scan for duplicates", "duplicates"),
     ("Tools", "Account Wizard...", "Account", "account"),
+    ("Tools", "Options...", "Option", "options"),
 ]
 
 
@@ -486,6 +503,9 @@ def case_every_dialog_from_its_menu(session, binary, work):
     with open(os.path.join(data, "AppSetting.xml"), "w") as f:
         f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<AppSetting><DefaultFile>%s</DefaultFile>"
                 "</AppSetting>\r\n" % xbel)
+    # The files the program ships beside itself, as an installed data folder has them.
+    for name in ("bookmark.ini", "export.ini", "firefoxheader.txt", "tagcloudheader.htm", "privacy.txt"):
+        shutil.copy(os.path.join(os.path.dirname(binary), name), data)
     program = Program(session, binary, data).start()
     window = program.main_window()
     wait_until(lambda: window.getState().contains(atspi().STATE_ACTIVE), 10, "the main window to be active")
@@ -501,6 +521,27 @@ def case_every_dialog_from_its_menu(session, binary, work):
         # A dialog the window keeps for next time stays on the bus, hidden.
         wait_until(lambda: not any((w.name or "") == name and w.getState().contains(atspi().STATE_SHOWING)
                                    for w in top_windows(program.app)), 10, "%r to close" % name)
+    # The tag cloud is a page of the navigation bar, not a dialog.
+    tab = find(window, lambda n: role(n) == "page tab" and plain(n.name) == "Tag Cloud")
+    check(tab is not None, "no Tag Cloud tab")
+    mouse_click(session, tab)
+    def cloud_shown():
+        # The page lists every tag in one text; the tag list has a row each.
+        for n in walk(window):
+            try:
+                if n.getState().contains(atspi().STATE_SHOWING):
+                    text = n.queryText()
+                    page = text.getText(0, text.characterCount)
+                    if "daily" in page and "science" in page:
+                        return True
+            except Exception:
+                continue
+        return False
+    wait_until(cloud_shown, 5, "the tag cloud to show the tags")
+    time.sleep(0.5)
+    session.screenshot("tag-cloud")
+    unnamed = unnamed_controls(window)
+    check(not unnamed, "controls without an accessible name beside the tag cloud: %s" % unnamed)
     program.stop()
 
 

@@ -21,6 +21,7 @@
 #include "platform/linux/program_starter.h"
 #include "settings/browser_launch.h"
 #include "session/bookmark_session.h"
+#include "ui/dialogs/account_wizard.h"
 #include "ui/mainwindow/interchange_part.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/startup/instance_server.h"
@@ -70,6 +71,7 @@ TStartupServices TStartupServices::ForThisUser(const IEnvironmentServices& env, 
   services.browsers = &browsers;
   services.programPath = RunningExecutablePath();
   services.defaultDataFolder = ProgramDataFolder;
+  services.firstRunAccount = [](QDialog& wizard) { return wizard.exec(); };
   return services;
 }
 
@@ -186,6 +188,11 @@ bool TDesktopStartup::OpenWindow() {
       SaveSettings(settings_, dataFolder_);
     } catch (const std::exception& e) {
       log_->Log(e.what());
+    }
+    if (services_.firstRunAccount) {
+      // Before the window: an account set here decides what the first start imports.
+      TUserSetupWizard wizard(settings_, dataFolder_, Questions());
+      services_.firstRunAccount(wizard);  // its result is not looked at
     }
   }
   LoadBrowserList();

@@ -21,6 +21,8 @@
 #include "platform/linux/program_starter.h"
 #include "ui/adapters/message_box_questions.h"
 
+class QDialog;
+
 namespace tessellink {
 
 class IEnvironmentServices;
@@ -42,6 +44,9 @@ struct TStartupServices {
   std::chrono::milliseconds handOverTime{2000};  // a second start tries this long
   IUserQuestions* questions = nullptr;           // none: message boxes over the window
   IProgramStarter* starter = nullptr;            // none: browsers started detached
+  // Runs the account wizard a first run shows before the window; none: it is
+  // left out (the program's own start runs it modally).
+  std::function<int(QDialog&)> firstRunAccount;
 
   static TStartupServices ForThisUser(const IEnvironmentServices& env, const IBrowserDetection& browsers);
 };

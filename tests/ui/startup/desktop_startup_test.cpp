@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QToolBar>
+#include <QDialog>
 #include <QtTest>
 
 #include <chrono>
@@ -128,11 +129,19 @@ class DesktopStartupTest : public QObject {
  private slots:
   void firstRunRegistersSavesAndMakesTheBrowserList() {
     Machine m;
+    // The account wizard comes before the window, once, on the first run only.
+    std::vector<QString> wizards;
+    TStartupServices services = m.Services();
+    services.firstRunAccount = [&wizards](QDialog& wizard) {
+      wizards.push_back(wizard.windowTitle());
+      return static_cast<int>(QDialog::Rejected);
+    };
     {
-      TDesktopStartup start(m.Args(), m.Services());
+      TDesktopStartup start(m.Args(), services);
       QCOMPARE(start.Begin(), TDesktopStartup::TOutcome::Instance);
       QVERIFY(start.OpenWindow());
       QVERIFY(start.FirstRun());
+      QCOMPARE(wizards, std::vector<QString>{"Account"});
       QVERIFY(start.Window()->isVisible());
       const TXMLAppSettingType saved = LoadAppSettingStrict(m.Data() / "AppSetting.xml");
       QCOMPARE(saved.DefaultFile(), (m.Data() / "default.xbel").string());
@@ -151,10 +160,11 @@ class DesktopStartupTest : public QObject {
     auto list = LoadBrowserList(m.Data() / "Browser.xml");
     list.Browser(0).SetBrowserName("Mine");
     SaveBrowserList(list, m.Data() / "Browser.xml");
-    TDesktopStartup again(m.Args(), m.Services());
+    TDesktopStartup again(m.Args(), services);
     QCOMPARE(again.Begin(), TDesktopStartup::TOutcome::Instance);
     QVERIFY(again.OpenWindow());
     QVERIFY(!again.FirstRun());
+    QCOMPARE(wizards.size(), std::size_t{1});
     QCOMPARE(m.browsers_.asked, 1);
     QCOMPARE(again.BrowserList().Browser(0).BrowserName(), std::string("Mine"));
     QCOMPARE(again.Session()->Records().size(), std::size_t{1});

@@ -39,6 +39,11 @@ class TessellinkProcessTest : public QObject {
   void aSecondStartHandsItsLinkToTheFirstAndEnds() {
     test::TempDir dir;
     const QString data = QString::fromStdString((dir / "data").string());
+    // Not a first run: that would ask for the account before the window serves hand-overs.
+    fs::create_directories(dir / "data");
+    test::WriteFile(dir / "data/AppSetting.xml",
+                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<AppSetting><DefaultFile>" +
+                        (dir / "data/default.xbel").string() + "</DefaultFile></AppSetting>\r\n");
     QProcess first;
     first.setProcessEnvironment(UserEnvironment(dir));
     first.start(Program(), {"--data-folder", data});
