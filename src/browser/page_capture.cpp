@@ -6,12 +6,17 @@
 #include <QGuiApplication>
 #include <QThread>
 
-#include <cstdio>
+#include <algorithm>
 
 #include "app/run_log.h"
 #include "browser/core/page_capture_rules.h"
 
 namespace tessellink {
+
+namespace {
+constexpr int kCopyRounds = 3;
+constexpr int kCopyRoundMs = 700;
+}  // namespace
 
 void WaitRunningEvents(int ms, const std::function<bool()>& done) {
   QElapsedTimer timer;
@@ -55,10 +60,14 @@ std::string TBrowserHelper::PageAddressOf(TWindowId window) {
   if (waits.pressF8) desktop_.SendKeys(PressKey(kXkF8));
   desktop_.SendKeys(AltKey('d'));
   Wait(waits.afterAddressBar, {});
-  desktop_.SendKeys(CtrlText("c"));
-  // The copy has arrived when the clipboard is no longer ours; the wait is
-  // the longest a browser gets.
-  Wait(waits.afterCopy, [&] { return !clipboard->ownsClipboard() && !clipboard->text().isEmpty(); });
+  // The copy has arrived when the clipboard is no longer ours. A browser
+  // slower than the usual waits (a busy machine) may still be moving the
+  // focus when Ctrl+C comes, and copy nothing: it gets Ctrl+C once more.
+  const auto copied = [clipboard] { return !clipboard->ownsClipboard() && !clipboard->text().isEmpty(); };
+  for (int round = 0; round < kCopyRounds && !copied(); ++round) {
+    desktop_.SendKeys(CtrlText("c"));
+    Wait(std::max(waits.afterCopy, kCopyRoundMs), copied);
+  }
   QCoreApplication::processEvents();
   Log("ctrl c pressed");
   Log("clipboard open");

@@ -175,6 +175,7 @@ void TCapturePart::AddFromHotkey() {
   if (!CapturePage(helper, desktop_->ActiveWindow()))
     Balloon(quietIcon_, kCaptureFailedTitle, kCaptureFailedText, kHotkeyBalloonMs);
   busy_ = false;
+  if (TRunLog* log = window_.Session().Builder().RunLog) log->SaveLog();
 }
 
 void TCapturePart::AddFromTray() {
@@ -190,6 +191,7 @@ void TCapturePart::AddFromTray() {
   if (!CapturePage(helper, window)) Balloon(captureIcon_, kCaptureFailedTitle, kCaptureFailedText, kTrayBalloonMs);
   Log("end:add bmk from tray icon");
   busy_ = false;
+  if (TRunLog* log = window_.Session().Builder().RunLog) log->SaveLog();
 }
 
 void TCapturePart::AddQuietlyFromHotkey() {
@@ -200,6 +202,7 @@ void TCapturePart::AddQuietlyFromHotkey() {
   helper.Wait(1000, [this] { return !desktop_->ModifiersDown(); });
   AddQuietly(helper, desktop_->ActiveWindow());
   busy_ = false;
+  if (TRunLog* log = window_.Session().Builder().RunLog) log->SaveLog();
 }
 
 void TCapturePart::AddQuietlyFromTray() {
@@ -227,6 +230,7 @@ void TCapturePart::AddQuietlyFromTray() {
   else
     Balloon(quietIcon_, QString(), kQuietAddFailedText, kHotkeyBalloonMs);
   busy_ = false;
+  if (TRunLog* log = window_.Session().Builder().RunLog) log->SaveLog();
 }
 
 void TCapturePart::AddQuietly(TBrowserHelper& helper, TWindowId window) {
