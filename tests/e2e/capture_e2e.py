@@ -97,11 +97,12 @@ def add_window_fields(program, timeout=10):
 def wait_for_page_in_add_window(program, address, timeout=20):
     """The add window showing the page: its title and address."""
     def shown():
+        # The accessibility tree changes under the walk while the window fills: ask again.
         try:
             add, fields = add_window_fields(program, timeout=0.1)
-        except Failure:
-            return None
-        if not add.getState().contains(e2e.atspi().STATE_SHOWING):
+            if not add.getState().contains(e2e.atspi().STATE_SHOWING):
+                return None
+        except Exception:
             return None
         return add if fields == {"Title": PAGE_TITLE, "Link": address} else None
     try:
@@ -159,7 +160,7 @@ def read(path):
         return b""
 
 
-def capture_cases(session, program, data, browser, base, shots):
+def capture_cases(session, program, data, browser, base, shots, with_options=False):
     window = browser_window(session, browser)
     print("   %s window %s: %r" % (browser, window, xdotool(session, "getwindowname", window).strip()))
 
@@ -192,6 +193,31 @@ def capture_cases(session, program, data, browser, base, shots):
     add = wait_for_page_in_add_window(program, base)
     time.sleep(0.3)
     session.screenshot("%s-4-add-window-from-tray" % shots)
+    close_add_window(program, add)
+    if with_options:
+        hotkeys_off_while_options_are_open(session, program, data, window, base)
+
+
+def hotkeys_off_while_options_are_open(session, program, data, browser_window_id, base):
+    """The hotkeys do nothing while the options dialog is open and work again once it closed."""
+    main = program.main_window()
+    xdotool(session, "windowactivate", "--sync", xdotool(session, "search", "--name", "^Tessellink-").split()[0])
+    e2e.choose_from_menu_bar(session, main, "Tools", "Options...")
+    dialog = program.window_named("Option", timeout=10)
+    time.sleep(0.5)
+    log = os.path.join(data, "app.log")
+    copies = read(log).count(b"ctrl c pressed")
+    xdotool(session, "key", "ctrl+alt+b")
+    time.sleep(2)
+    session.screenshot("options-open-hotkey-pressed")
+    check(read(log).count(b"ctrl c pressed") == copies, "a capture ran while the options dialog was open")
+    check(not any((w.name or "") == "Add new bookmark" and w.getState().contains(e2e.atspi().STATE_SHOWING)
+                  for w in e2e.top_windows(program.app)), "the add window opened while the options were open")
+    e2e.close_dialog(dialog)
+    wait_until(lambda: not dialog.getState().contains(e2e.atspi().STATE_SHOWING), 5, "the options dialog to close")
+    bring_to_front(session, browser_window_id)
+    xdotool(session, "key", "ctrl+alt+b")
+    add = wait_for_page_in_add_window(program, base)
     close_add_window(program, add)
 
 
@@ -268,7 +294,7 @@ def main():
                 if options.bench:
                     bench(session, program, browser, base, options.bench)
                 else:
-                    capture_cases(session, program, data, browser, base, browser)
+                    capture_cases(session, program, data, browser, base, browser, with_options=browser == browsers[0])
                 print("   passed (%.1f s)" % (time.monotonic() - started))
             except Exception as e:
                 session.screenshot("failed-" + browser)
