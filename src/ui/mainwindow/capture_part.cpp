@@ -200,7 +200,7 @@ void TCapturePart::AddQuietlyFromHotkey() {
   TBrowserHelper helper(*desktop_, window_.Session().Builder().RunLog, true);
   if (PrepareHelper) PrepareHelper(helper);
   helper.Wait(1000, [this] { return !desktop_->ModifiersDown(); });
-  AddQuietly(helper, desktop_->ActiveWindow());
+  AddQuietly(helper, desktop_->ActiveWindow(), false);
   busy_ = false;
   if (TRunLog* log = window_.Session().Builder().RunLog) log->SaveLog();
 }
@@ -214,33 +214,23 @@ void TCapturePart::AddQuietlyFromTray() {
   const TWindowId window = desktop_->WindowInFrontOfOthers(static_cast<uint32_t>(getpid()));
   TRunLog* log = window_.Session().Builder().RunLog;
   if (log) log->LogFmt("get prehandle $%x", static_cast<unsigned>(window));
+  AddQuietly(helper, window, true);
+  busy_ = false;
+  if (log) log->SaveLog();
+}
+
+void TCapturePart::AddQuietly(TBrowserHelper& helper, TWindowId window, bool fromTray) {
+  TRunLog* log = window_.Session().Builder().RunLog;
   const std::string title = helper.PageTitleOf(window);
   if (log) log->LogFmt("get windows title %s", title.c_str());
-  helper.Wait(100, {});
+  if (fromTray) helper.Wait(100, {});
   const std::string address = helper.PageAddressOf(window);
   if (log) log->LogFmt("get url %s", address.c_str());
   TXMLBookmarkType added;
   try {
     added = AddPageQuietly(window_.Session(), title, address);
   } catch (const std::exception& e) {
-    Log(e.what());
-  }
-  if (added)
-    Balloon(quietIcon_, QString(), kQuietAddedText, kHotkeyBalloonMs);
-  else
-    Balloon(quietIcon_, QString(), kQuietAddFailedText, kHotkeyBalloonMs);
-  busy_ = false;
-  if (TRunLog* log = window_.Session().Builder().RunLog) log->SaveLog();
-}
-
-void TCapturePart::AddQuietly(TBrowserHelper& helper, TWindowId window) {
-  const std::string title = helper.PageTitleOf(window);
-  const std::string address = helper.PageAddressOf(window);
-  TXMLBookmarkType added;
-  try {
-    added = AddPageQuietly(window_.Session(), title, address);
-  } catch (const std::exception& e) {
-    Log(e.what());
+    Log(e.what());  // the save failed; the session has told the window
   }
   Balloon(quietIcon_, QString(), added ? kQuietAddedText : kQuietAddFailedText, kHotkeyBalloonMs);
 }

@@ -55,7 +55,7 @@ class TCapturePart : public QObject, public TWindowPart {
 
  private:
   bool CapturePage(TBrowserHelper& helper, TWindowId window);
-  void AddQuietly(TBrowserHelper& helper, TWindowId window);
+  void AddQuietly(TBrowserHelper& helper, TWindowId window, bool fromTray);
   void Balloon(QSystemTrayIcon* icon, const QString& title, const QString& text, int ms);
   void Log(const std::string& line);
   QString ShortcutText(int value) const;

@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "app/run_log.h"
 #include "browser/core/page_capture_rules.h"
 #include "browser/page_capture.h"
 #include "session/bookmark_session.h"
@@ -191,6 +192,19 @@ class CapturePartTest : public QObject {
     QCOMPARE(part_->LastBalloonText, QString(kQuietAddedText));
     QCOMPARE(QString::fromStdString(std::string(TXMLBookmarkType(session_->Root().Node().last_child()).Href())),
              QString("http://opera.example/"));
+  }
+
+  void withoutAnX11DisplayCaptureIsOffWithOneLogLine() {
+    // The window made in init() already has the program's own capture part:
+    // offscreen, it found no X11 display.
+    TRunLog log(dir_->path());
+    session_->Builder().RunLog = &log;
+    TBkMainForm second(*session_, *settings_, questions_);
+    session_->Builder().RunLog = nullptr;
+    int lines = 0;
+    for (const std::string& line : log.Lines())
+      if (line.find("capture and hotkeys are off: no X11 display (offscreen)") != std::string::npos) ++lines;
+    QCOMPARE(lines, 1);
   }
 
   void addRequestLinesFillTheAddWindow() {
