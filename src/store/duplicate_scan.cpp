@@ -22,24 +22,26 @@ void TDuplicateScan::Scan(std::span<TBmkRec* const> records) {
   for (std::size_t i = 0; i < records.size(); ++i) byLink.emplace_back(records[i]->Link(), i);
   std::sort(byLink.begin(), byLink.end());
 
-  std::vector<std::pair<std::size_t, std::size_t>> runs;  // [first, end) in byLink
+  struct Run {
+    std::size_t first, end;  // in byLink
+    std::string key;         // the link in upper case, made once per run
+  };
+  std::vector<Run> runs;
   for (std::size_t first = 0; first < byLink.size();) {
     std::size_t end = first + 1;
     while (end < byLink.size() && byLink[end].first == byLink[first].first) ++end;
-    if (end - first >= 2) runs.emplace_back(first, end);
+    if (end - first >= 2) runs.push_back({first, end, UpperCase(byLink[first].first)});
     first = end;
   }
   // The exact order is already there; a stable sort by the case-blind order
   // keeps it among links that differ in letter case only.
-  std::stable_sort(runs.begin(), runs.end(), [&](const auto& a, const auto& b) {
-    return CompareText(byLink[a.first].first, byLink[b.first].first) < 0;
-  });
+  std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.key < b.key; });
 
   groups_.reserve(runs.size());
-  for (const auto& [first, end] : runs) {
+  for (const Run& run : runs) {
     TDuplicateGroup& group = groups_.emplace_back();
-    group.rows.reserve(end - first);
-    for (std::size_t k = first; k < end; ++k) {
+    group.rows.reserve(run.end - run.first);
+    for (std::size_t k = run.first; k < run.end; ++k) {
       const TBmkRec& r = *records[byLink[k].second];
       TDuplicateRow& row = group.rows.emplace_back();
       row.bookmark = r.Bookmark;

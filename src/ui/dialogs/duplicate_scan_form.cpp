@@ -42,7 +42,9 @@ TFrmScan::TFrmScan(TBookmarkSession& session, IUserQuestions& questions, QWidget
   hint->setObjectName("lblHint");
   auto* header = new QWidget(this);
   header->setObjectName("pnlHeader");
-  header->setBackgroundRole(QPalette::Base);
+  QPalette headerColours = header->palette();
+  headerColours.setColor(QPalette::Window, headerColours.color(QPalette::Base));
+  header->setPalette(headerColours);
   header->setAutoFillBackground(true);
   auto* headerLayout = new QVBoxLayout(header);
   headerLayout->addWidget(title);

@@ -66,12 +66,12 @@ void THotKeyEdit::SetValue(int value) {
                 .arg(s.virtualKey));
 }
 
-// Tab and Backtab would move the focus before the box saw them.
+// Tab and Shift+Tab still move the focus; every other key is the box's.
 bool THotKeyEdit::event(QEvent* e) {
   if (e->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(e);
-    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && key->modifiers() == Qt::NoModifier)
-      return QLineEdit::event(e);
+    if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) return focusNextPrevChild(true);
+    if (key->key() == Qt::Key_Backtab) return focusNextPrevChild(false);
     keyPressEvent(key);
     return true;
   }

@@ -1,13 +1,13 @@
 #include "ui/mainwindow/tools_part.h"
 
 #include <QAction>
-#include <QPushButton>
 
 #include "platform/linux/linux_environment.h"
 #include "session/view_rules.h"
 #include "store/tag_cloud.h"
 #include "ui/dialogs/duplicate_scan_form.h"
 #include "ui/dialogs/options_form.h"
+#include "ui/mainwindow/sync_part.h"
 #include "ui/mainwindow/window_parts.h"
 #include "ui/views/bookmark_views.h"
 #include "ui/views/browser_toolbar.h"
@@ -36,22 +36,31 @@ void TToolsPart::ShowOptions() {
                    window_.Questions(), &window_);
   form.SuspendHotkeys = SuspendHotkeys;
   form.ApplyHotkeys = ApplyHotkeys;
-  form.CreateAccount = CreateAccount;
-  form.ChangePassword = ChangePassword;
   form.RunDialog = [this](QDialog& d) { return window_.RunDialog(d); };
-  if (!CreateAccount) {
-    // The account wizard is the "Account Wizard..." command's.
+  form.ChangePassword = ChangePassword ? ChangePassword : ChangePasswordCommand(window_);
+  form.CreateAccount = CreateAccount;
+  if (!form.CreateAccount) {
+    // The wizard stores what it created or logged in to; the boxes follow
+    // when the account in the settings changed.
     form.CreateAccount = [this] {
-      const std::string before = window_.Settings().Tesselsync().Username();
-      window_.Action(TAction::Account)->trigger();
-      return window_.Settings().Tesselsync().Username() != before;
+      const auto account = [this] {
+        const TXMLTesselsyncType sync = window_.Settings().Tesselsync();
+        return sync.Username() + '\n' + sync.Password() + '\n' + sync.Email();
+      };
+      const std::string before = account();
+      if (TSyncPart* sync = SyncPartOf(window_))
+        sync->AccountWizard();
+      else
+        window_.Action(TAction::Account)->trigger();
+      return account() != before;
     };
   }
-  if (!form.ChangePassword) form.Button("btnChangePassword")->setEnabled(false);
   const int result = window_.RunDialog(form);
   // The browser list changes at once, whatever the result.
   if (auto* bar = qobject_cast<TBrowserToolBar*>(window_.BrowserToolBar())) bar->Reload();
-  if (result == QDialog::Accepted && AfterOptions) AfterOptions();
+  if (result != QDialog::Accepted) return;
+  if (TSyncPart* sync = SyncPartOf(window_)) sync->ApplyInterval();
+  if (AfterOptions) AfterOptions();
 }
 
 void TToolsPart::CheckDuplicates() {

@@ -25,11 +25,13 @@ class TToolsPart : public QObject, public TWindowPart {
 
   std::function<void(bool off)> SuspendHotkeys;
   std::function<void()> ApplyHotkeys;
-  // "Create Account..." and "Change Password..." of the options dialog.
+  // "Create Account..." and "Change Password..." of the options dialog; the
+  // synchronisation part's when left empty.
   std::function<bool()> CreateAccount;
   std::function<std::optional<std::string>(const std::string& user)> ChangePassword;
-  // After the options dialog closed with OK (the settings are saved): the
-  // synchronisation timer, the hotkeys and the tray hints follow them.
+  // After the options dialog closed with OK (the settings are saved) and the
+  // synchronisation timer took the new interval: the hotkeys and the tray
+  // hints follow them.
   std::function<void()> AfterOptions;
 
   void ShowOptions();

@@ -26,6 +26,8 @@ TTagCloud::TTagCloud(TBookmarkViews& views, TBookmarkSession& session, std::file
   page->setOpenLinks(false);
   page->setOpenExternalLinks(false);
   page->setContextMenuPolicy(Qt::CustomContextMenu);
+  // A scroll bar that comes and goes would make a large page lay out twice.
+  page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   menu_ = new QMenu(page);
   menu_->setObjectName("mnuTagCloud");
   menu_->setAccessibleName("Tag cloud menu");

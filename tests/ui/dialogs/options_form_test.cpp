@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "platform/linux/linux_environment.h"
@@ -256,8 +257,19 @@ class OptionFormTest : public QObject {
   }
 
   void hotkeyBoxTakesKeysAndClearsWithBackspace() {
-    THotKeyEdit edit;
-    edit.show();
+    QWidget box;
+    auto* layout = new QVBoxLayout(&box);
+    auto& edit = *new THotKeyEdit(&box);
+    auto* next = new QLineEdit(&box);
+    layout->addWidget(&edit);
+    layout->addWidget(next);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    edit.setFocus();
+    QTest::keyClick(&edit, Qt::Key_Tab);  // moves on and is no hotkey
+    QCOMPARE(edit.Value(), 0);
+    QVERIFY(next->hasFocus());
+    edit.setFocus();
     QTest::keyClick(&edit, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(edit.Value(), 0x4000 | 0x8000 | 0x4B);
     QVERIFY(edit.text().contains("K"));

@@ -106,6 +106,8 @@ class ToolsPartTest : public QObject {
     Fixture f;
     f.onDialog = [](QDialog& d) {
       auto& form = dynamic_cast<TOptionForm&>(d);
+      // The account buttons go to the synchronisation's wizard and password change.
+      QVERIFY(form.ChangePassword && form.CreateAccount);
       form.Recent()->setValue(42);
       form.accept();
     };
