@@ -56,7 +56,7 @@ class TFakeDesktop : public IDesktopWindows {
   bool ModifiersDown() override { return false; }
 };
 
-constexpr TWindowId kFirefox = 11, kOpera = 12, kChromium = 13, kEditor = 14, kOwn = 15;
+constexpr TWindowId kFirefox = 11, kOpera = 12, kChromium = 13, kEditor = 14, kOwn = 15, kUntitled = 16;
 
 }  // namespace
 
@@ -88,6 +88,7 @@ class CapturePartTest : public QObject {
         {kChromium, {{"chromium", "Chromium"}, "Shop - Chromium", "  http://shop.example/\n"}},
         {kEditor, {{"gedit", "Gedit"}, "notes.txt - gedit", "notes"}},
         {kOwn, {{"tessellink", "Tessellink"}, "Tessellink", ""}},
+        {kUntitled, {{"chromium", "Chromium"}, "", "http://untitled.example/"}},
     };
     part_ = &window_->AddPart(std::make_unique<TCapturePart>(*window_, &desktop_, nullptr));
     part_->PrepareHelper = [](TBrowserHelper& helper) {
@@ -138,6 +139,7 @@ class CapturePartTest : public QObject {
     QTest::newRow("an editor: no keys at all") << int(kEditor) << false;
     QTest::newRow("no window in front") << 0 << false;
     QTest::newRow("the program's own window") << int(kOwn) << false;
+    QTest::newRow("a browser without a caption: the address is read, and still it fails") << int(kUntitled) << true;
   }
   void captureThatFindsNoPageFailsWithItsBalloon() {
     QFETCH(int, window);
