@@ -198,6 +198,8 @@ bool TDesktopStartup::OpenWindow() {
   LoadBrowserList();
 
   session_ = std::make_unique<TBookmarkSession>(dataFolder_, &settings_);
+  // The document operations and the parts of the window write to the run log.
+  session_->Builder().RunLog = log_.get();
   window_ = std::make_unique<TBkMainForm>(*session_, settings_, Questions());
   boxQuestions_.SetParent(window_.get());
   browserToolBar_ = new TBrowserToolBar(browserList_, dataFolder_ / kBrowserListFileName, window_.get());
