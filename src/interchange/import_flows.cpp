@@ -95,13 +95,7 @@ bool IsDirectory(const fs::path& path) {
 // in the data folder, so that Firefox's lock and later writes do not matter.
 void ReadPlacesInto(TXbelBuilder& builder, const fs::path& places, const TInterchangeContext& context,
                     IProgress* progress) {
-  fs::path copy;
-  try {
-    copy = CopyPlacesDatabase(places, context.dataFolder);
-  } catch (const PlacesCopyError& e) {
-    // The wizard's text first, then what went wrong where.
-    throw AppError(std::string(e.what()) + " (" + e.Reason() + ")");
-  }
+  const fs::path copy = CopyPlacesDatabase(places, context.dataFolder);
   TFF3Converter converter;
   converter.SetProgress(progress);
   TXMLXbelType converted;
@@ -160,21 +154,34 @@ void ReadSource(TXbelBuilder& builder, ImportSource kind, const fs::path& source
 
 }  // namespace
 
-TImportCounts ImportAndMerge(TXMLXbelType target, ImportSource kind, const fs::path& source,
-                             const TInterchangeContext& context) {
+void ReadImport(TXbelBuilder& builder, ImportSource kind, const fs::path& source,
+                const TInterchangeContext& context) {
   ProgressCounter progress(context.progress);
-  TXbelBuilder builder;
+  LentHooks hooks(builder, context);
   builder.Progress = &progress;
-  builder.RunLog = context.log;
   ReadSource(builder, kind, source, context, progress);
   std::vector<TXMLBookmarkType> broken;
   builder.RemoveBrokenBookmarks(broken);
+  progress.Finish();
+}
 
+TImportCounts MergeImported(TXMLXbelType target, TXbelBuilder& builder) {
   const TImportCounts before = CountContents(target);
   MergeDocument(target, builder.Root());
   const TImportCounts after = CountContents(target);
-  progress.Finish();
   return {after.folders - before.folders, after.bookmarks - before.bookmarks};
+}
+
+TImportCounts ImportAndMerge(TXMLXbelType target, ImportSource kind, const fs::path& source,
+                             const TInterchangeContext& context) {
+  TXbelBuilder builder;
+  try {
+    ReadImport(builder, kind, source, context);
+  } catch (const PlacesCopyError& e) {
+    // The wizard's text first, then what went wrong where.
+    throw AppError(std::string(e.what()) + " (" + e.Reason() + ")");
+  }
+  return MergeImported(target, builder);
 }
 
 void ExportDocument(TXbelBuilder& builder, ExportTarget kind, const fs::path& destination,

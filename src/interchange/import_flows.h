@@ -42,6 +42,15 @@ struct TImportCounts {
 TImportCounts ImportAndMerge(TXMLXbelType target, ImportSource kind, const std::filesystem::path& source,
                              const TInterchangeContext& context);
 
+// The two halves of ImportAndMerge, for callers that read on a worker thread
+// and merge on the thread that owns the target. ReadImport fills the (fresh)
+// builder's working document and drops broken bookmarks; a places database
+// that is missing or cannot be copied throws PlacesCopyError with the
+// wizard's text. MergeImported moves what is new into `target`.
+void ReadImport(TXbelBuilder& builder, ImportSource kind, const std::filesystem::path& source,
+                const TInterchangeContext& context);
+TImportCounts MergeImported(TXMLXbelType target, TXbelBuilder& builder);
+
 // Writes the builder's document to `destination` (a folder for Internet
 // Explorer, a file otherwise).
 void ExportDocument(TXbelBuilder& builder, ExportTarget kind, const std::filesystem::path& destination,

@@ -100,6 +100,9 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   }
   // Through the dialog runner the tests hand in.
   int RunDialog(QDialog& dialog);
+  // Runs after the New command has made and saved its empty document (the
+  // import wizard's new-file mode).
+  void SetAfterNewFile(std::function<void()> work) { afterNewFile_ = std::move(work); }
   // Null where the desktop has no tray.
   QSystemTrayIcon* Tray() const { return tray_; }
   // The tray's menu; parts add their items to it.
@@ -213,6 +216,7 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   std::unique_ptr<TShareCommands> sharing_;
   std::array<std::function<void()>, kActionCount> partCommands_{};
   std::vector<std::unique_ptr<TWindowPart>> parts_;
+  std::function<void()> afterNewFile_;
   QMenu* trayMenu_ = nullptr;
   TBookmarkExForm* addForm_ = nullptr;
   bool exiting_ = false;

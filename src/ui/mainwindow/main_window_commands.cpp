@@ -319,7 +319,7 @@ void TBkMainForm::FileNew() {
   const QString name = AskFile(TFileQuestion::NewFile);
   if (name.isEmpty()) return;
   // The views rebuild on the session's reset.
-  commands_.NewFile(name.toStdString());
+  if (commands_.NewFile(name.toStdString()) && afterNewFile_) afterNewFile_();
 }
 
 void TBkMainForm::FileOpen() {

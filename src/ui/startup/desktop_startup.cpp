@@ -20,6 +20,7 @@
 #include "platform/linux/program_starter.h"
 #include "settings/browser_launch.h"
 #include "session/bookmark_session.h"
+#include "ui/mainwindow/interchange_part.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/startup/instance_server.h"
 #include "ui/views/browser_toolbar.h"
@@ -220,6 +221,7 @@ bool TDesktopStartup::OpenWindow() {
   QTimer::singleShot(0, this, [this, loaded] {
     if (!loaded) Questions().ShowError(kCannotOpenDefaultFile);
     emit DefaultFileOpened(loaded);
+    if (firstRun_) RunFirstRunImport(*window_, services_.env->DefaultBrowserKind());
     if (ownHandOver_) ReceiveHandOver(QString::fromStdString(*ownHandOver_));
   });
   return true;

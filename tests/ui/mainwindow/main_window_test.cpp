@@ -447,6 +447,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.session.File(), f.dir / "copy.xbel");
     QVERIFY(f.window->windowTitle().endsWith("copy.xbel"));
     answer = QString::fromStdString((f.dir / "fresh.xbel").string());
+    // New opens the import wizard on the new file; cancelled, the file stays empty.
+    f.window->SetDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
     f.window->Action(TAction::FileNew)->trigger();
     QCOMPARE(f.session.Records().size(), std::size_t{0});
     QCOMPARE(f.window->StatusPanel(2)->text(), QStringLiteral("Total 0 bookmarks"));
