@@ -23,7 +23,7 @@ static_assert(inotify_bits::kCloseWrite == IN_CLOSE_WRITE && inotify_bits::kMove
 
 constexpr uint32_t kWatchMask =
     IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_ONLYDIR |
-    IN_DONTFOLLOW | IN_EXCL_UNLINK;
+    IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
 std::string Join(const std::string& folder, std::string_view name) {
   return folder.empty() ? std::string(name) : folder + "/" + std::string(name);
