@@ -190,6 +190,7 @@ bool TDesktopStartup::OpenWindow() {
   LoadBrowserList();
 
   session_ = std::make_unique<TBookmarkSession>(dataFolder_, &settings_);
+  session_->Builder().RunLog = log_.get();
   window_ = std::make_unique<TBkMainForm>(*session_, settings_, Questions());
   boxQuestions_.SetParent(window_.get());
   browserToolBar_ = new TBrowserToolBar(browserList_, dataFolder_ / kBrowserListFileName, window_.get());
