@@ -22,12 +22,11 @@ void TDirMonitor::Start(const std::filesystem::path& folder, bool subtree) {
 
 void TDirMonitor::Stop() {
   settle_.stop();
-  if (notifier_) {
-    // Never deleted inside its own signal: a handler may stop the monitor.
-    notifier_->setEnabled(false);
-    notifier_->deleteLater();
-    notifier_ = nullptr;
-  }
+  // Gone before the descriptor closes: the next start may get the same
+  // number, and the event loop keeps one notifier per descriptor. Handlers
+  // run from the settle timer, never inside the notifier's own signal.
+  delete notifier_;
+  notifier_ = nullptr;
   watcher_->Stop();
 }
 
@@ -39,9 +38,8 @@ void TDirMonitor::Readable() {
 
 void TDirMonitor::ReadAndTell() {
   if (!watcher_->Active()) return;
-  QSocketNotifier* const notifier = notifier_;
   const std::vector<TDirChange> changes = watcher_->ReadChanges();
-  if (notifier) notifier->setEnabled(true);
+  if (notifier_) notifier_->setEnabled(true);
   // The handler may stop and start the watch: the notifier is a new one then.
   if (!changes.empty() && OnChange) OnChange(changes);
 }

@@ -77,6 +77,9 @@ class MonitorPartTest : public QObject {
     w.Save("Links/News/Daily.url", "http://daily2.example/");
     QTest::qWait(300);
     QCOMPARE(w.session.Records().size(), std::size_t{2});
+    // The monitor paused while it added; it watches again afterwards.
+    w.Save("Second.url", "http://second.example/");
+    QTRY_COMPARE_WITH_TIMEOUT(w.session.Records().size(), std::size_t{3}, 5000);
   }
 
   void theExportWizardPausesIt() {

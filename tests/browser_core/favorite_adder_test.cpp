@@ -189,7 +189,7 @@ class BmkMonitorTest : public FavoriteAdderTest {
   TableWatcher watcher_;
 };
 
-TEST_F(BmkMonitorTest, AddsOnlyNewFilesAndPausesWhileAdding) {
+TEST_F(BmkMonitorTest, AddsOnlyNewFilesAndKeepsWatchingWhileAdding) {
   TBmkMonitor monitor(session_, settings_, watcher_, favorites_, &log_);
   std::vector<std::string> told;
   monitor.OnAdded = [&] { told.emplace_back(monitor.LastAdded().Title()); };
@@ -211,11 +211,26 @@ TEST_F(BmkMonitorTest, AddsOnlyNewFilesAndPausesWhileAdding) {
   EXPECT_EQ(Tree(), (std::vector<std::string>{"links/", "Tools/", "Links/", "Links/News/",
                                               "Links/News/One = http://one/ [ Links News]",
                                               "Two = http://two/ []"}));
-  // Stopped around every add, the failed one too, and active again after.
-  EXPECT_EQ(watcher_.calls, (std::vector<std::string>{"stop", "start Favorites subtree", "stop",
-                                                      "start Favorites subtree", "stop",
-                                                      "start Favorites subtree"}));
+  // A favorite saved during an add would be lost to a stopped watch.
+  EXPECT_TRUE(watcher_.calls.empty());
   EXPECT_TRUE(monitor.Active());
+}
+
+TEST_F(BmkMonitorTest, PassesOverTheProgramsOwnFiles) {
+  TBookmarkSession session(dir_ / "Favorites" / "data", nullptr);
+  fs::create_directories(favorites_ / "data");
+  session.Builder().FavoritesPath = favorites_;
+  WriteFile(favorites_ / "doc.xbel", test::OneBookmarkXbel("S", "http://s/"));
+  session.Open(favorites_ / "doc.xbel");
+  TBmkMonitor monitor(session, settings_, watcher_, favorites_, &log_);
+  for (const char* own : {"doc.xbel", ".doc.xbel.tmp-12-0-99", "data/app.log"}) {
+    Shortcut(own, "http://own/");
+    EXPECT_TRUE(monitor.IsOwnFile(favorites_ / own)) << own;
+  }
+  for (const char* other : {"doc.xbel.url", ".other.xbel.tmp-1", "data/sub/a.url", "Links/doc.xbel"})
+    EXPECT_FALSE(monitor.IsOwnFile(favorites_ / other)) << other;
+  monitor.Dispatch({{TDirAction::Added, "doc.xbel"}, {TDirAction::Added, "data/app.log"}});
+  EXPECT_EQ(session.Records().size(), 1u);
 }
 
 TEST_F(BmkMonitorTest, StaysInactiveWithTheSettingOffOrWithoutTheFolder) {

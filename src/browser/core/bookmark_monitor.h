@@ -32,10 +32,12 @@ class TBmkMonitor {
   void Stop();
   bool Active() const { return watcher_.Active(); }
 
-  // A batch of changes: each added file is taken in (the watcher stopped
-  // meanwhile, so the monitor's own writes are not read back); renames,
-  // changes and removals are passed over.
+  // A batch of changes: each added file is taken in, except the program's
+  // own files (the open bookmark file and its temporary, the data folder's
+  // files), so that a bookmark file kept in the watched folder is not read
+  // back; renames, changes and removals are passed over.
   void Dispatch(const std::vector<TDirChange>& changes);
+  bool IsOwnFile(const std::filesystem::path& file) const;
   // Adds one file; false when nothing was added (logged).
   bool AddFavorite(const std::filesystem::path& file);
 
