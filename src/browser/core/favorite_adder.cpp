@@ -104,8 +104,8 @@ std::optional<TXMLBookmarkType> AddFavorite(TBookmarkSession& session, const fs:
       LogLine(log, "folder does not exists");
       if (current.Node() != session.Root().Node())
         LogFormatted(log, "parent xml is %s", XmlText(current.Node()).c_str());
-      TXMLFolderType made = session.AddFolder(current, title);
-      // Written with the bookmark's save below.
+      // One save for the folders and the bookmark: the bookmark's, below.
+      TXMLFolderType made = session.AddFolder(current, title, TSaveWhen::ByCaller);
       made.SetAdded(DateText(NowLocal()));
       LogFormatted(log, "new folder xml is %s", XmlText(made.Node()).c_str());
       current = made;
