@@ -1,5 +1,6 @@
 #include "ui/dialogs/export_html_form.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -52,6 +53,7 @@ TExportHtmlForm::TExportHtmlForm(std::filesystem::path dataFolder, std::vector<c
   cbStyle_ = new QComboBox(this);
   cbStyle_->setObjectName("cbStyle");
   cbStyle_->setAccessibleName("Style");
+  cbStyle_->view()->setAccessibleName("Style choices");
 
   const TExportFormatter formatter(dataFolder_, shortDate_);
   for (const std::string& style : formatter.Styles()) cbStyle_->addItem(Q(style));

@@ -28,6 +28,16 @@ TInterchangePart::TInterchangePart(TBkMainForm& window) : QObject(&window), wind
 }
 
 void TInterchangePart::Import(bool newFileMode) {
+  // One import wizard at a time: the one the first start left open comes to
+  // the front, or goes when a new file takes the place of its document.
+  if (auto* open = window_.findChild<TImportForm*>(QString(), Qt::FindDirectChildrenOnly); open && open->isVisible()) {
+    if (!newFileMode) {
+      open->raise();
+      open->activateWindow();
+      return;
+    }
+    open->reject();
+  }
   TBookmarkSession& session = window_.Session();
   TImportPlaces places;
   places.dataFolder = session.DataFolder();
@@ -44,6 +54,8 @@ void TInterchangePart::ShowImportWizard() {
   places.home = HomeFolder();
   auto* wizard = new TImportForm(session, window_.Settings(), window_.Questions(), places, false, &window_);
   wizard->setAttribute(Qt::WA_DeleteOnClose);
+  // Beside the window, which keeps the focus: the user may start with either.
+  wizard->setAttribute(Qt::WA_ShowWithoutActivating);
   wizard->show();
 }
 

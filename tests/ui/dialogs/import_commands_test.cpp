@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTreeView>
 #include <QWizard>
@@ -126,9 +127,16 @@ class ImportCommandsTest : public QObject {
 
     w.settings.Tesselsync().SetUsername("");
     RunFirstRunImport(*w.window, "OP");
-    auto* wizard = w.window->findChild<TImportForm*>();
+    QPointer<TImportForm> wizard = w.window->findChild<TImportForm*>();
     QVERIFY(wizard != nullptr && wizard->isVisible());
     QCOMPARE(w.questions.asked.size(), std::size_t{2});
+    // Import while it is open brings it forward instead of a second one.
+    w.Run(TAction::Import, [](QDialog&) { return int(QDialog::Rejected); });
+    QVERIFY(w.opened.isEmpty());
+    QVERIFY(wizard->isVisible());
+    // Cancel closes it for good.
+    wizard->reject();
+    QTRY_VERIFY(wizard.isNull());
     qputenv("HOME", oldHome);
   }
 
