@@ -424,7 +424,7 @@ TXMLBookmarkType TBookmarkSession::AddBookmark(TXMLContainerType parent, const T
   return AddBookmark(parent, [&](TXMLBookmarkType b) { ApplyFields(b, fields); });
 }
 
-TXMLFolderType TBookmarkSession::AddFolder(TXMLContainerType parent, std::string_view title) {
+TXMLFolderType TBookmarkSession::AddFolder(TXMLContainerType parent, std::string_view title, TSaveWhen when) {
   CheckContainer(parent, Root().Node());
   TItemEvent e;
   e.kind = TItemKind::Folder;
@@ -435,7 +435,7 @@ TXMLFolderType TBookmarkSession::AddFolder(TXMLContainerType parent, std::string
   folder.SetTitle(title);
   e.item = folder;
   Tell([&](ISessionListener& l) { l.AfterInsert(e); });
-  Changed(TSaveWhen::Now);
+  Changed(when);
   return folder;
 }
 

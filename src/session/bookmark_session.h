@@ -191,7 +191,8 @@ class TBookmarkSession {
   TXMLBookmarkType AddBookmark(TXMLContainerType parent, const std::function<void(TXMLBookmarkType)>& fill = {});
   TXMLBookmarkType AddBookmark(TXMLContainerType parent, const TBookmarkFields& fields);
   // A new folder as the last child of `parent`.
-  TXMLFolderType AddFolder(TXMLContainerType parent, std::string_view title = "New folder");
+  TXMLFolderType AddFolder(TXMLContainerType parent, std::string_view title = "New folder",
+                           TSaveWhen when = TSaveWhen::Now);
   // Any change to one bookmark; its record is refilled afterwards.
   void ChangeBookmark(TXMLBookmarkType bookmark, const std::function<void(TXMLBookmarkType)>& edit,
                       TSaveWhen when = TSaveWhen::Now);

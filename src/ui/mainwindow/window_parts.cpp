@@ -8,6 +8,7 @@ void InstallWindowParts(TBkMainForm& window) {
   InstallSyncPart(window);
   InstallLinkCheckPart(window);
   InstallCapturePart(window);
+  InstallMonitorPart(window);
 }
 
 }  // namespace tessellink

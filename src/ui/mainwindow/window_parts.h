@@ -16,5 +16,6 @@ void InstallToolsPart(TBkMainForm& window);        // options, tag cloud, duplic
 void InstallSyncPart(TBkMainForm& window);         // account wizard, synchronisation
 void InstallLinkCheckPart(TBkMainForm& window);    // dead-link checker
 void InstallCapturePart(TBkMainForm& window);      // page capture: hotkeys and tray icons
+void InstallMonitorPart(TBkMainForm& window);      // favorites folder monitor (after the interchange part)
 
 }  // namespace tessellink
