@@ -7,6 +7,7 @@ void InstallWindowParts(TBkMainForm& window) {
   InstallToolsPart(window);
   InstallSyncPart(window);
   InstallLinkCheckPart(window);
+  InstallFloatPart(window);
 }
 
 }  // namespace tessellink
