@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 
@@ -83,7 +84,6 @@ TfrmDropBin::TfrmDropBin(TBkMainForm& window, QMenu* settingMenu)
   setAcceptDrops(true);
   // The main window's title names the open file once there is one.
   setToolTip(window.Session().File().empty() ? QString(kFirstHint) : window.windowTitle());
-  setMask(QBitmap::fromImage(ButtonPicture().createMaskFromColor(qRgb(255, 255, 255), Qt::MaskOutColor)));
   // Where no compositor runs the opacity is simply not applied.
   SetDimmed(true);
 
