@@ -212,6 +212,19 @@ def drop_case(session, binary, work, pages, name, start_browser):
               "the add window shows %s" % shown)
         log = e2e.read(os.path.join(data, "app.log"))
         check(b"clipboard clear" in log, "the watcher did not take the drop's message:\n" + log.decode())
+
+        # A second start's message goes through the same watcher (its log lines), not over the clipboard.
+        second = subprocess.run([binary, "tslink:url=http%3A%2F%2Fexample.org%2Fsecond&title=Second+page"],
+                                env=session.env, timeout=10, capture_output=True)
+        check(second.returncode == 0, "the second start ended with %d: %s" % (second.returncode, second.stderr))
+        wait_until(lambda: e2e.read(os.path.join(data, "app.log")).count(b"bookmarkex form destroy") == 2, 5,
+                   "the watcher's lines for the second start's message")
+        time.sleep(0.3)
+        shown = {n.name: e2e.field_text(n) for n in e2e.walk(add)
+                 if e2e.role(n) in ("text", "entry") and n.name in ("Title", "Link")}
+        check(shown == {"Title": "Second page", "Link": "http://example.org/second"},
+              "after the second start the add window shows %s" % shown)
+        session.screenshot("%s-3-second-start" % name)
     finally:
         if browser is not None:
             session.stop(browser)
