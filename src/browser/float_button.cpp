@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QBitmap>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -13,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 
@@ -42,7 +40,7 @@ class TXbelSubmenu : public QMenu {
   TFloatMenuItem item_;
 };
 
-// The button's picture: a bookmark ribbon on white, and white is not drawn.
+// The button's picture: a bookmark ribbon on white.
 QImage ButtonPicture() {
   QImage image(TfrmDropBin::kSize, TfrmDropBin::kSize, QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -164,10 +162,9 @@ void TfrmDropBin::CreateCommands(QMenu* settingMenu) {
   }
   pmSetting_ = settingMenu;
   // The tray's own items (show the window, exit) are what these commands do.
-  QAction* first = pmSetting_->actions().isEmpty() ? nullptr : pmSetting_->actions().first();
   for (QAction* a : pmSetting_->actions())
     if (a == window_.Action(TAction::Exit) || a->text().remove('&') == "Show Tessellink") pmSetting_->removeAction(a);
-  first = pmSetting_->actions().isEmpty() ? nullptr : pmSetting_->actions().first();
+  QAction* first = pmSetting_->actions().isEmpty() ? nullptr : pmSetting_->actions().first();
   QMenu* m = pmSetting_;
   m->setObjectName("pmSetting");
   m->insertAction(first, newBookmark);
