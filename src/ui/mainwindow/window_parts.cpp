@@ -9,6 +9,7 @@ void InstallWindowParts(TBkMainForm& window) {
   InstallLinkCheckPart(window);
   InstallCapturePart(window);
   InstallMonitorPart(window);
+  InstallFloatPart(window);
 }
 
 }  // namespace tessellink

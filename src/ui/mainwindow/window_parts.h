@@ -17,5 +17,6 @@ void InstallSyncPart(TBkMainForm& window);         // account wizard, synchronis
 void InstallLinkCheckPart(TBkMainForm& window);    // dead-link checker
 void InstallCapturePart(TBkMainForm& window);      // page capture: hotkeys and tray icons
 void InstallMonitorPart(TBkMainForm& window);      // favorites folder monitor (after the interchange part)
+void InstallFloatPart(TBkMainForm& window);        // float button, bookmark menus, clipboard watcher
 
 }  // namespace tessellink

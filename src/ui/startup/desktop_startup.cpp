@@ -15,6 +15,7 @@
 #include "app/environment_services.h"
 #include "app/hand_over.h"
 #include "app/run_log.h"
+#include "browser/clipboard_watcher.h"
 #include "common/errors.h"
 #include "platform/linux/instance_channel.h"
 #include "platform/linux/instance_lock.h"
@@ -217,6 +218,7 @@ bool TDesktopStartup::OpenWindow() {
   if (firstRun_) services_.env->RegisterUrlProtocol();
   window_->show();
   log_->SaveLog();
+  if (auto* watcher = window_->findChild<TClipboardWatcher*>()) watcher->SetLog(log_.get());
 
   if (channel_ >= 0) {
     server_ = new TInstanceServer(this);
@@ -291,19 +293,27 @@ void TDesktopStartup::ReceiveHandOver(const QString& text) {
     return;
   }
   Raise();
+  // The clipboard watcher acts on it as on a message left on the clipboard.
+  auto* watcher = window_->findChild<TClipboardWatcher*>();
   if (handOver->kind == THandOver::Kind::Open) {
     log_->Log("hand-over: open " + handOver->file);
     log_->SaveLog();
     const QString file = QString::fromStdString(handOver->file);
     emit OpenHandOverTaken(file);
-    window_->OpenDocument(file);
+    if (watcher != nullptr)
+      watcher->TakeHandOver(text);
+    else
+      window_->OpenDocument(file);
   } else {
     log_->Log("hand-over: add " + handOver->address);
     log_->SaveLog();
     const QString address = QString::fromStdString(handOver->address);
     const QString title = QString::fromStdString(handOver->title);
     emit AddHandOverTaken(address, title);
-    window_->ShowAddBookmark(address, title);
+    if (watcher != nullptr)
+      watcher->TakeHandOver(text);
+    else
+      window_->ShowAddBookmark(address, title);
   }
 }
 
