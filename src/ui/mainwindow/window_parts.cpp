@@ -7,6 +7,7 @@ void InstallWindowParts(TBkMainForm& window) {
   InstallToolsPart(window);
   InstallSyncPart(window);
   InstallLinkCheckPart(window);
+  InstallAddonsPart(window);
 }
 
 }  // namespace tessellink

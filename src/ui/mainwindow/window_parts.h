@@ -15,5 +15,6 @@ void InstallInterchangePart(TBkMainForm& window);  // import and export wizards,
 void InstallToolsPart(TBkMainForm& window);        // options, tag cloud, duplicate scan
 void InstallSyncPart(TBkMainForm& window);         // account wizard, synchronisation
 void InstallLinkCheckPart(TBkMainForm& window);    // dead-link checker
+void InstallAddonsPart(TBkMainForm& window);       // browser add-on installation
 
 }  // namespace tessellink
