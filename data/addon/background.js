@@ -21,8 +21,10 @@ function createItems() {
 api.runtime.onInstalled.addListener(createItems);
 if (api.runtime.onStartup) api.runtime.onStartup.addListener(createItems);
 
-// Opening the link from inside the page keeps the browser's own question
-// ("open this with Tessellink?") on the page it belongs to.
+// Firefox hands an external link on only when the page opens it; Chromium
+// only when the browser does (a page needs a user gesture it no longer has).
+const pageOpensLinks = typeof browser !== "undefined";
+
 function openInPage(link) {
   window.location.href = link;
 }
@@ -41,17 +43,12 @@ api.contextMenus.onClicked.addListener((info, tab) => {
   }
   if (!address) return;
   const link = tslinkFor(address, title);
-  const fallback = () => {
-    if (tab && tab.id !== undefined) api.tabs.update(tab.id, { url: link });
-  };
-  if (!tab || tab.id === undefined || !api.scripting) {
-    fallback();
+  if (!tab || tab.id === undefined) return;
+  const byBrowser = () => api.tabs.update(tab.id, { url: link });
+  if (!pageOpensLinks || !api.scripting) {
+    byBrowser();
     return;
   }
-  try {
-    const done = api.scripting.executeScript({ target: { tabId: tab.id }, func: openInPage, args: [link] });
-    if (done && done.catch) done.catch(fallback);
-  } catch (e) {
-    fallback();
-  }
+  // Pages no script may enter (the add-ons site, about: pages) get it from the browser.
+  api.scripting.executeScript({ target: { tabId: tab.id }, func: openInPage, args: [link] }).catch(byBrowser);
 });

@@ -12,6 +12,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
 """
 
 import argparse
+import hashlib
 import http.server
 import importlib.util
 import json
@@ -290,6 +291,7 @@ def case_bookmark_opens_in_the_open_browser_window(session, binary, work, state)
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n<xbel version="1.0"><bookmark href="%s">'
                 "<title>Second page</title></bookmark></xbel>\n" % second.replace("&", "&amp;"))
     program = Program(session, binary, data).start()
+    state["program"] = program
     window = program.main_window()
     before = firefox_windows(session)
     cell = wait_until(lambda: find(window, lambda n: role(n) in ("table cell", "tree item", "list item")
@@ -302,17 +304,73 @@ def case_bookmark_opens_in_the_open_browser_window(session, binary, work, state)
     print("   Firefox windows before %d, after %d" % (len(before), len(after)))
     subprocess.run(["xdotool", "windowactivate", "--sync", after[0]], env=session.env, timeout=10)
     time.sleep(0.5)
-    session.screenshot("8-second-page-in-the-open-window")
+    session.screenshot("6-second-page-in-the-open-window")
     check(len(after) == len(before), "Firefox opened another window: %d before, %d after" % (len(before), len(after)))
     title = run(session, ["xdotool", "getwindowname", after[0]]).stdout.strip()
     check(title.startswith("Second page"), "the open window shows %r" % title)
-    program.stop()
+
+
+def unpacked_extension_id(folder):
+    """Chromium's id of an add-on loaded from a folder: its path's SHA-256, the hex digits as the letters a-p."""
+    digest = hashlib.sha256(os.path.realpath(folder).encode()).hexdigest()[:32]
+    return "".join(chr(ord("a") + int(c, 16)) for c in digest)
+
+
+def chromium_profile(work, origin, extension):
+    folder = os.path.join(work, "chromium-profile")
+    os.makedirs(os.path.join(folder, "Default"))
+    # "tslink:" links open without the browser's question each time, as after "Always allow"; the add-on or
+    # the page asks, depending on how the browser counts the navigation.
+    allowed = {origin: {"tslink": True}, "chrome-extension://" + unpacked_extension_id(extension): {"tslink": True}}
+    with open(os.path.join(folder, "Default", "Preferences"), "w") as f:
+        json.dump({"protocol_handler": {"allowed_origin_protocol_pairs": allowed}}, f)
+    return folder
+
+
+def case_chromium_extension_hands_the_page_over(session, binary, work, state):
+    chromium = shutil.which("chromium")
+    if chromium is None:
+        print("   skipped: chromium is not installed")
+        return
+    program = state.get("program")
+    check(program is not None and program.process.poll() is None, "no running instance from the first case")
+    pages = state["pages"]
+    for process_name, process in session.processes:
+        if process_name == "firefox":
+            session.stop(process)
+    extension = os.path.join(os.path.dirname(binary), "tessellink-addon")
+    folder = chromium_profile(work, pages.url.rstrip("/"), extension)
+    argv = [chromium, "--user-data-dir=" + folder, "--no-first-run", "--no-default-browser-check",
+            "--password-store=basic", "--load-extension=" + extension, pages.url + "?chromium"]
+    if os.geteuid() == 0:
+        argv.insert(1, "--no-sandbox")  # Chromium refuses to run as root inside its sandbox
+    log = open(os.path.join(session.artefacts, "chromium.log"), "wb")
+    session.start("chromium", argv, stdout=log, stderr=log)
+    wait_until(lambda: "/?chromium" in pages.asked, 60, "Chromium showing the served page")
+    found = wait_until(lambda: run(session, ["xdotool", "search", "--onlyvisible", "--class", "chromium"]).stdout.split(),
+                       20, "Chromium's window")
+    subprocess.run(["xdotool", "windowactivate", "--sync", found[-1]], env=session.env, timeout=10)
+    time.sleep(3.0)  # the add-on's worker makes the menu items once it has started
+    session.screenshot("7-chromium-with-the-page")
+    subprocess.run(["xdotool", "mousemove", "640", "450", "click", "1"], env=session.env, check=True, timeout=10)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "click", "3"], env=session.env, check=True, timeout=10)
+    time.sleep(1.5)
+    session.screenshot("8-chromium-context-menu")
+    # The page menu ends with the add-ons' items, "View page source" and "Inspect".
+    subprocess.run(["xdotool", "key", "Up", "Up", "Up", "Return"], env=session.env, check=True, timeout=10)
+    # Chromium hands the link to xdg-open, which takes a few seconds here.
+    add = wait_for_add(program, pages.url + "?chromium", "Served page", timeout=30)
+    time.sleep(0.3)
+    session.screenshot("9-add-window-from-chromium")
+    cancel(program, add)
 
 
 CASES = [
     ("the first run registers with the desktop; xdg-open reaches the instance", case_registered_and_reached_by_xdg_open),
     ("the add-on in Firefox ESR hands the page and a link over", case_firefox_addon_hands_the_page_over),
     ("a bookmark opens in the browser window already open", case_bookmark_opens_in_the_open_browser_window),
+    ("the add-on in Chromium hands the page over", case_chromium_extension_hands_the_page_over),
 ]
 
 
