@@ -48,7 +48,7 @@ std::filesystem::path ChooseDataFolder(const std::filesystem::path& executableFo
 // data folder that lacks them.
 inline const std::vector<std::string> kSuppliedDataFiles = {
     "AppSetting.xml", "default.xbel", "FileInfo.xml", "bookmark.ini", "export.ini", "firefoxheader.txt",
-    "tagcloudheader.htm"};
+    "tagcloudheader.htm", "privacy.txt"};
 
 // The data folder of the running program: ChooseDataFolder on its own folder
 // with the supplied files; the per-user folder when its own path is unknown.

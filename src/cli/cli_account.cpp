@@ -1,10 +1,10 @@
 #include "cli/cli_account.h"
 
-#include "app/account_name.h"
 #include "cli/cli_text.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "settings/password_scramble.h"
+#include "sync/account_checks.h"
 #include "sync/s3_storage.h"
 
 namespace tessellink {
@@ -17,65 +17,51 @@ TS3Storage StorageFor(Session& s) {
   return storage;
 }
 
-// The service's own message, or a plain one when it sent none.
-[[noreturn]] void Refused(const TS3Storage& storage, const char* fallback) {
-  const std::string desc = OneLine(storage.LastReply.Desc);
-  throw AppError(desc.empty() ? fallback : desc);
+// The forms' checks, one at a time as the answers come in.
+void Check(const std::string& message) {
+  if (!message.empty()) throw AppError(message);
 }
 
-// A name the account service would refuse is refused here, before anything is sent.
-void CheckUserName(std::string_view user) {
-  const AccountNameFault fault = CheckAccountName(user);
-  if (fault != AccountNameFault::kNone) throw AppError(std::string(AccountNameMessage(fault)));
+// The service's own message, or a plain one when it sent none.
+[[noreturn]] void Refused(const TS3Storage& storage, const char* fallback) {
+  throw AppError(OneLine(RefusalText(storage, fallback)));
 }
 
 void Register(Session& s, std::string& text) {
   const std::string& user = s.Args().operands[1];
   const std::string& email = s.Args().operands[2];
   // The wizard's checks, in its order and with its texts.
-  if (user.empty()) throw AppError("User name can't be empty");
-  CheckUserName(user);
+  Check(CheckNewUserName(user));
   const std::string password = s.ReadPassword("Password: ");
-  if (password.empty()) throw AppError("Password can not be empty.");
-  if (email.empty()) throw AppError("EMail can not be empty.");
-  if (s.ReadPassword("Confirm Password: ") != password)
-    throw AppError("Password does not match the text in Confirm Password");
+  Check(CheckPasswordGiven(password));
+  Check(CheckEmailGiven(email));
+  Check(CheckPasswordConfirmed(password, s.ReadPassword("Confirm Password: ")));
 
   TS3Storage storage = StorageFor(s);
   if (!storage.Register(user, password, email)) Refused(storage, "Account create failed.");
-  TXMLTesselsyncType account = s.Settings().Tesselsync();
-  account.SetUsername(user);
-  account.SetPassword(Scramble(password));
-  account.SetEmail(email);
-  SaveSettings(s.Settings(), s.DataFolder());
+  StoreRegisteredAccount(s.Settings(), s.DataFolder(), user, password, email);
   text += "Account created.\n";
 }
 
 void Login(Session& s, std::string& text) {
   const std::string& user = s.Args().operands[1];
-  if (user.empty()) throw AppError("User name can not be empty");
-  CheckUserName(user);
+  Check(CheckLoginUserName(user));
   const std::string password = s.ReadPassword("Password: ");
-  if (password.empty()) throw AppError("Password can not be empty.");
+  Check(CheckPasswordGiven(password));
 
   TS3Storage storage = StorageFor(s);
   if (!storage.Login(user, password)) Refused(storage, "Login failed.");
-  TXMLTesselsyncType account = s.Settings().Tesselsync();
-  account.SetUsername(user);
-  account.SetPassword(Scramble(password));
-  SaveSettings(s.Settings(), s.DataFolder());
+  StoreLoggedInAccount(s.Settings(), s.DataFolder(), user, password);
   text += "Login success.\n";
 }
 
 void ChangePassword(Session& s, std::string& text) {
   const std::string user = s.Settings().Tesselsync().Username();
   if (user.empty()) throw AppError("Please input user name");
-  CheckUserName(user);  // stored by an older version
+  Check(CheckLoginUserName(user));  // stored by an older version
   const std::string oldPassword = s.ReadPassword("Old Password: ");
   const std::string newPassword = s.ReadPassword("New Password: ");
-  if (s.ReadPassword("Confirm Password: ") != newPassword)
-    throw AppError("Confirm password does not match the password!");
-  if (newPassword.empty()) throw AppError("The password  can not be empty!");
+  Check(CheckNewPassword(newPassword, s.ReadPassword("Confirm Password: ")));
 
   TS3Storage storage = StorageFor(s);
   if (!storage.ChangePassword(user, oldPassword, newPassword)) Refused(storage, "Password change failed.");

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/cli_account.h"
+#include "cli/cli_duplicates.h"
 #include "cli/cli_edit.h"
 #include "cli/cli_interchange.h"
 #include "cli/cli_linkcheck.h"
@@ -131,6 +132,8 @@ Invocation ParseArguments(const std::vector<std::string>& args) {
       inv.fieldsText = value();
     } else if (name == "--delete-dead") {
       flag(inv.deleteDead);
+    } else if (name == "--delete-auto") {
+      flag(inv.deleteAuto);
     } else if (name == "--private") {
       flag(inv.privateShare);
     } else if (name == "--all") {
@@ -401,6 +404,9 @@ constexpr Command kCommands[] = {
     {"download", "download", "download the online copy into the default file", 0, 0, RunDownload},
     {"check-links", "check-links FILE [--delete-dead]", "check every bookmark's address; optionally delete dead ones",
      0, 0, RunCheckLinks, FileOperand::Required, 0},
+    {"duplicates", "duplicates FILE [--delete-auto]",
+     "bookmarks that share an address; optionally delete all but the last of each", 0, 0, RunDuplicates,
+     FileOperand::Required, 0},
     {"share", "share FILE URL... [--private]", "publish the bookmarks of these addresses to the sharing service", 1,
      kAny, RunShare, FileOperand::Required, 0},
     {"unshare", "unshare FILE URL", "remove the bookmark of this address from the sharing service", 1, 1, RunUnshare,
@@ -423,6 +429,7 @@ const std::vector<OptionUse>& OptionUses() {
       {"--case", {RunSearch}, "search"},
       {"--fields", {RunSearch, RunExportTemplate}, "search and export-template"},
       {"--delete-dead", {RunCheckLinks}, "check-links"},
+      {"--delete-auto", {RunDuplicates}, "duplicates"},
       {"--private", {RunShare}, "share"},
       {"--title", {RunAdd, RunEdit}, "add and edit"},
       {"--tags", {RunAdd, RunEdit}, "add and edit"},
@@ -521,6 +528,7 @@ std::string CliUsage() {
   text += row("--json", "print one JSON document instead of text");
   text += row("--on-conflict CHOICE", "sync: when both sides changed, download, upload or merge");
   text += row("--delete-dead", "check-links: delete the bookmarks answered 404 or 410 and save");
+  text += row("--delete-auto", "duplicates: delete every bookmark of a group but the last and save");
   text += row("--private", "share: share as private bookmarks");
   text += "\nImport formats: ie (a favorites folder of .url files), html (a browser's bookmark\n"
           "HTML export), places (Firefox's places.sqlite), opera (an Opera hotlist .adr),\n"

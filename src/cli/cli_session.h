@@ -34,6 +34,7 @@ struct Invocation {
   std::optional<std::string> fieldsText;  // --fields, read by the command it applies to
   std::optional<std::string> onConflict;  // sync: download, upload or merge
   bool deleteDead = false;                // check-links: delete the bookmarks answered 404 or 410
+  bool deleteAuto = false;                // duplicates: delete all but the last of each group
   bool privateShare = false;              // share: mark the posts private
   // Search.
   uint8_t fields = sfAll;

@@ -88,6 +88,7 @@ class TMainCommands {
   // How links and the mail program are opened; by default nothing opens
   // (the window hands its launcher in).
   void SetBrowserLauncher(TUrlLauncher launcher) { browser_ = std::move(launcher); }
+  const TUrlLauncher& BrowserLauncher() const { return browser_; }
   void SetShellOpener(TUrlLauncher opener) { shell_ = std::move(opener); }
   void SetClipboardWriter(std::function<void(const std::string&)> writer) { clipboardWriter_ = std::move(writer); }
 

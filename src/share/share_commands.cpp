@@ -44,12 +44,14 @@ std::shared_ptr<TWebShareThread> TShareCommands::NewWorker(std::vector<TXMLBookm
 }
 
 void TShareCommands::Start(const std::shared_ptr<TWebShareThread>& worker,
-                           void (TShareCommands::*complete)(TWebShareThread&)) {
-  worker->OnComplete = workers_.Guard([this, complete](TWebShareThread& done) {
+                           void (TShareCommands::*complete)(TWebShareThread&), bool fromEditor) {
+  worker->OnComplete = workers_.Guard([this, complete, fromEditor](TWebShareThread& done) {
     --running_;
     lastError_ = done.ErrorText();
     lastSent_ = done.Sent();
     (this->*complete)(done);
+    if (fromEditor && !done.ErrorText().empty())
+      questions_.ShowError(kEditorShareErrorBegin + settings_.PostsApiUrl() + kEditorShareErrorEnd);
   });
   // The marks go into the open document through the session, saved when the run ends.
   worker->ApplyMark = [this, token = workers_.Token()](TXMLBookmarkType bookmark, std::string_view mark) {
@@ -69,7 +71,7 @@ void TShareCommands::NoAccount(bool error) {
   if (OpenOptionsDialog) OpenOptionsDialog();
 }
 
-bool TShareCommands::StartAdd(std::vector<TXMLBookmarkType> list, bool privateShare) {
+bool TShareCommands::StartAdd(std::vector<TXMLBookmarkType> list, bool privateShare, bool fromEditor) {
   std::shared_ptr<TWebShareThread> worker;
   try {
     worker = NewWorker(std::move(list), "add");
@@ -82,7 +84,7 @@ bool TShareCommands::StartAdd(std::vector<TXMLBookmarkType> list, bool privateSh
   if (Marked) worker->Marked = workers_.Guard(Marked);
   if (ProgressMaximum) ProgressMaximum(static_cast<int64_t>(worker->List().size()));
   if (ProgressVisible) ProgressVisible(true);
-  Start(worker, &TShareCommands::CompleteShare);
+  Start(worker, &TShareCommands::CompleteShare, fromEditor);
   return true;
 }
 
@@ -110,7 +112,18 @@ bool TShareCommands::ShareFolder(TXMLContainerType folder, TShareMark mark) {
   return StartAdd(std::move(list), mark == TShareMark::Private);
 }
 
-bool TShareCommands::UnshareBookmark(TXMLBookmarkType focused) {
+bool TShareCommands::ShareFromEditor(TXMLBookmarkType bookmark, int shareIndex) {
+  if (!bookmark || settings_.Username().empty() || Unscramble(settings_.Password()).empty()) return false;
+  if (shareIndex != 0) {
+    if (ProgressPosition) ProgressPosition(0);
+    return StartAdd({bookmark}, shareIndex == 2, true);
+  }
+  return StartDelete(bookmark, true);
+}
+
+bool TShareCommands::UnshareBookmark(TXMLBookmarkType focused) { return StartDelete(focused, false); }
+
+bool TShareCommands::StartDelete(TXMLBookmarkType focused, bool fromEditor) {
   if (!focused) return false;
   std::shared_ptr<TWebShareThread> worker;
   try {
@@ -120,7 +133,7 @@ bool TShareCommands::UnshareBookmark(TXMLBookmarkType focused) {
     return false;
   }
   if (Marked) worker->Marked = workers_.Guard(Marked);
-  Start(worker, &TShareCommands::CompleteShare);
+  Start(worker, &TShareCommands::CompleteShare, fromEditor);
   return true;
 }
 
@@ -137,6 +150,10 @@ bool TShareCommands::DownloadPosts() {
     return false;
   }
   if (TrayAnimation) TrayAnimation(true);
+  // No maximum while the service is asked: the indicator only shows that it runs.
+  if (ProgressMaximum) ProgressMaximum(0);
+  if (ProgressPosition) ProgressPosition(0);
+  if (ProgressVisible) ProgressVisible(true);
   Start(worker, &TShareCommands::CompleteDownload);
   if (TrayHint) TrayHint(kConnectingHint);
   return true;
@@ -149,8 +166,34 @@ void TShareCommands::CompleteShare(TWebShareThread& worker) {
   if (!worker.ErrorText().empty() && StatusPanel) StatusPanel(worker.ErrorText());
 }
 
+namespace {
+
+// The posts entering the document step the window's indicator.
+class TIndicatorProgress : public IProgress {
+ public:
+  explicit TIndicatorProgress(const TShareCommands& c) : c_(c) {}
+  void SetTotal(int64_t total) override {
+    if (c_.ProgressMaximum) c_.ProgressMaximum(total);
+    if (c_.ProgressPosition) c_.ProgressPosition(0);
+  }
+  void Advance(int64_t steps) override {
+    for (int64_t i = 0; i < steps && c_.ProgressStep; ++i) c_.ProgressStep();
+  }
+
+ private:
+  const TShareCommands& c_;
+};
+
+}  // namespace
+
 void TShareCommands::CompleteDownload(TWebShareThread& worker) {
   lastImport_ = {};
+  struct THide {
+    const TShareCommands& c;
+    ~THide() {
+      if (c.ProgressVisible) c.ProgressVisible(false);
+    }
+  } hide{*this};
   if (!worker.ErrorText().empty()) {
     std::string message(kDownloadErrorFormat);
     message.replace(message.find("%s"), 2, worker.ErrorText());
@@ -161,7 +204,16 @@ void TShareCommands::CompleteDownload(TWebShareThread& worker) {
   try {
     // A collection that changes nothing writes nothing.
     session_.ChangeDocument([&](TXbelBuilder& builder) {
-      lastImport_ = ImportPosts(builder, worker.Reply(), session_.DataFolder());
+      TIndicatorProgress progress(*this);
+      IProgress* const before = builder.Progress;
+      builder.Progress = &progress;
+      try {
+        lastImport_ = ImportPosts(builder, worker.Reply(), session_.DataFolder());
+      } catch (...) {
+        builder.Progress = before;
+        throw;
+      }
+      builder.Progress = before;
       return lastImport_.changed;
     });
   } catch (const std::exception& e) {

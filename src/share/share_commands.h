@@ -30,6 +30,9 @@ inline constexpr const char* kOverwriteSharesQuestion = "Do you want to overwrit
 inline constexpr const char* kDownloadErrorFormat = "An error occurred while getting bookmarks from Tagpost. Detail:%s";
 inline constexpr const char* kDownloadDoneHint = "Synchronizing completed.";
 inline constexpr const char* kConnectingHint = "Connecting with the server...";
+// The editor's share change failed: the service's address goes between the two.
+inline constexpr const char* kEditorShareErrorBegin = "An error occurred while connecting to ";
+inline constexpr const char* kEditorShareErrorEnd = ". Please check the network.";
 
 class TShareCommands {
  public:
@@ -65,7 +68,14 @@ class TShareCommands {
   // The folder and its subfolders; an empty handle does nothing.
   bool ShareFolder(TXMLContainerType folder, TShareMark mark);
   bool UnshareBookmark(TXMLBookmarkType focused);
+  // The download shows the indicator without a maximum while it waits for
+  // the service, then one step per post while they enter the document.
   bool DownloadPosts();
+  // The bookmark editor's OK with a changed share entry (0 "Do not share",
+  // 1 public, 2 private): nothing without an account name and a password;
+  // a failure is told in a message box naming the service's address, as the
+  // editor may be gone by then.
+  bool ShareFromEditor(TXMLBookmarkType bookmark, int shareIndex);
 
   bool Busy() const { return running_ > 0; }
   // With a TQueueDispatcher: runs the workers' reports until all have finished.
@@ -78,9 +88,11 @@ class TShareCommands {
   const TPostsImportResult& LastImport() const { return lastImport_; }
 
  private:
-  bool StartAdd(std::vector<TXMLBookmarkType> list, bool privateShare);
+  bool StartAdd(std::vector<TXMLBookmarkType> list, bool privateShare, bool fromEditor = false);
+  bool StartDelete(TXMLBookmarkType focused, bool fromEditor);
   std::shared_ptr<TWebShareThread> NewWorker(std::vector<TXMLBookmarkType> list, const char* command);
-  void Start(const std::shared_ptr<TWebShareThread>& worker, void (TShareCommands::*complete)(TWebShareThread&));
+  void Start(const std::shared_ptr<TWebShareThread>& worker, void (TShareCommands::*complete)(TWebShareThread&),
+             bool fromEditor = false);
   void CompleteShare(TWebShareThread& worker);
   void CompleteDownload(TWebShareThread& worker);
   void NoAccount(bool error);

@@ -170,6 +170,7 @@ void TWebShareThread::Run() {
   switch (*operation_) {
     case TShareCommand::Add:
       for (std::size_t i = 0; i < list_.size(); ++i) {
+        if (abort_) throw AppError(kShareAborted);
         if (ProgressStep) dispatcher_.Post(ProgressStep);
         const TPostFields& f = fields_[i];
         Send(AddPostUrl(endpoint_.apiUrl, f.href, f.title, f.tags, PrivateShare));
@@ -191,6 +192,7 @@ void TWebShareThread::Run() {
 }
 
 std::string TWebShareThread::Send(const std::string& url) {
+  if (abort_) throw AppError(kShareAborted);
   THttpRequest request;
   request.method = "GET";
   request.url = url;
@@ -199,6 +201,7 @@ std::string TWebShareThread::Send(const std::string& url) {
   request.caFile = endpoint_.caFile;
   request.connectTimeoutMs = endpoint_.connectTimeoutMs;
   request.idleTimeoutMs = endpoint_.idleTimeoutMs;
+  request.abort = &abort_;
   std::string body;
   bool tooLarge = false;
   request.bodySink = [&](const THttpReply&, std::string_view chunk) {
@@ -209,6 +212,7 @@ std::string TWebShareThread::Send(const std::string& url) {
   THttpReply reply = THttpClient().Execute(request);
   reply.body = std::move(body);
   if (tooLarge) throw AppError("The sharing service's reply is too large.");
+  if (abort_ || reply.failure == THttpFailure::Aborted) throw AppError(kShareAborted);
   if (!reply.Answered()) {
     throw AppError(reply.transportError.empty() ? "The sharing service could not be reached." : reply.transportError);
   }

@@ -5,6 +5,7 @@
 // steps and the completion handler go back through the owner's dispatcher, so
 // the document is only ever touched on the owner's thread.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,8 @@ class TRunLog;
 class TXMLAppSettingType;
 
 enum class TShareCommand { Add, Delete, GetAll };
+
+inline constexpr const char* kShareAborted = "The request to the sharing service was aborted.";
 
 // A collection of 100,000 posts is about 30 MB; a reply far beyond that is not
 // one, and must not take the memory.
@@ -88,6 +91,10 @@ class TWebShareThread : public std::enable_shared_from_this<TWebShareThread> {
   void Start();
   // Blocks until the thread has ended.
   void Wait();
+  // Any thread: the request in flight stops now and no further one is sent;
+  // the run ends with an error text, and its completion still runs.
+  void Abort() { abort_ = true; }
+  bool Aborted() const { return abort_; }
 
   const std::string& Command() const { return command_; }
   const std::vector<TXMLBookmarkType>& List() const { return list_; }
@@ -127,6 +134,7 @@ class TWebShareThread : public std::enable_shared_from_this<TWebShareThread> {
   std::string errorText_;
   std::string reply_;
   int sent_ = 0;
+  std::atomic<bool> abort_{false};
   TWorkerThread thread_;  // last: joined before the other members go
 };
 

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <chrono>
 #include <exception>
 #include <future>
 #include <limits>
@@ -80,7 +81,14 @@ TS3Thread::TS3Thread(std::string command, bool octetStream, std::shared_ptr<TS3S
       data_(std::move(data)),
       key_(std::move(key)),
       bucket_(std::move(bucket)),
-      dispatcher_(dispatcher) {}
+      dispatcher_(dispatcher) {
+  storage_->Abort = &abort_;
+}
+
+TS3Thread::~TS3Thread() {
+  // The storage may outlive this worker (its owner still reads the errors).
+  if (storage_->Abort == &abort_) storage_->Abort = nullptr;
+}
 
 void TS3Thread::Start() {
   thread_.Start([self = shared_from_this()] { self->Execute(); });
@@ -188,9 +196,8 @@ void TS3Thread::RunSync() {
   std::string compressed;
   try {
     ExtractToFile(&data_, DownloadedFile);
-    TMergeStep merge = MergeStep;
-    const std::filesystem::path downloaded = DownloadedFile;
-    compressed = OnOwnerThread([&merge, &downloaded] { return merge(downloaded); });
+    // By value: after an abort the step may still be queued when this run has ended.
+    compressed = OnOwnerThread([merge = MergeStep, downloaded = DownloadedFile] { return merge(downloaded); });
   } catch (const std::exception& e) {
     storage_->Errors.emplace_back(e.what());
     Finish(false, kError);
@@ -239,6 +246,10 @@ std::string TS3Thread::OnOwnerThread(const std::function<std::string()>& step) {
       promise->set_exception(std::current_exception());
     }
   });
+  // An owner that is closing may never run the step: an abort ends the wait.
+  while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    if (abort_) throw AppError("The synchronisation was stopped.");
+  }
   return result.get();
 }
 

@@ -9,6 +9,7 @@
 // thread (the worker waits for it), and uploads the result. The open document
 // is therefore only ever touched on the owner's thread.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -50,6 +51,7 @@ class TS3Thread : public std::enable_shared_from_this<TS3Thread> {
   static std::shared_ptr<TS3Thread> Create(std::string command, bool octetStream,
                                            std::shared_ptr<TS3Storage> storage, std::string data, std::string key,
                                            std::string bucket, ISyncDispatcher& dispatcher);
+  ~TS3Thread();
   TS3Thread(const TS3Thread&) = delete;
   TS3Thread& operator=(const TS3Thread&) = delete;
 
@@ -73,6 +75,11 @@ class TS3Thread : public std::enable_shared_from_this<TS3Thread> {
   // Blocks until the thread has ended (not for use inside a dispatched task of
   // this worker with an in-place dispatcher).
   void Wait();
+  // From any thread: the running request stops, a wait for the owner's thread
+  // ends, and the run fails without writing anything more. For an owner that
+  // goes away while the run is on its way.
+  void Abort() { abort_ = true; }
+  bool Aborted() const { return abort_; }
 
   const std::string& Command() const { return command_; }
   std::optional<TS3Command> Operation() const { return operation_; }
@@ -113,6 +120,7 @@ class TS3Thread : public std::enable_shared_from_this<TS3Thread> {
   std::string bucket_;
   ISyncDispatcher& dispatcher_;
 
+  std::atomic<bool> abort_{false};
   bool readProgress_ = false;
   int64_t bytesRead_ = 0;
   int64_t bytesWritten_ = 0;

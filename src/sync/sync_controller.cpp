@@ -59,8 +59,9 @@ TSyncController::TSyncController(TBookmarkSession& session, IUserQuestions& ques
 }
 
 TSyncController::~TSyncController() {
-  // While busy a worker may wait for this thread (the merge step): never join then.
-  workers_.Close(Busy() ? TWorkerOwner::TClose::LeaveRunning : TWorkerOwner::TClose::AbortAndJoin);
+  // A worker waiting for this thread (the merge step) stops waiting once aborted,
+  // so every worker can be joined here; what it reports later finds the controller gone.
+  workers_.Close(TWorkerOwner::TClose::AbortAndJoin);
 }
 
 void TSyncController::JoinFinishedWorkers() {

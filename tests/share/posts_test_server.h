@@ -6,6 +6,8 @@
 #include <httplib.h>
 #include <pugixml.hpp>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -51,6 +53,30 @@ class PostsTestServer {
   int refuseAddNumber = 0;  // this "add" (counting from 1) is answered 500
   std::string allReply;     // when set, "all" answers this in place of the collection
 
+  // From now on every request waits, before it is answered, until Release
+  // (or 20 s, counted in TimedOut: a client that waited that long for an
+  // aborted request is at fault).
+  void Hold() {
+    std::lock_guard lock(holdMutex_);
+    holding_ = true;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(holdMutex_);
+      holding_ = false;
+    }
+    released_.notify_all();
+  }
+  int Held() {
+    std::lock_guard lock(holdMutex_);
+    return held_;
+  }
+  int TimedOut() {
+    std::lock_guard lock(holdMutex_);
+    return timedOut_;
+  }
+  ~PostsTestServer() { Release(); }
+
   void AddPost(TestPost post) {
     std::lock_guard lock(mutex_);
     posts_.push_back(std::move(post));
@@ -66,6 +92,13 @@ class PostsTestServer {
 
  private:
   void Handle(const httplib::Request& req, httplib::Response& res) {
+    {
+      std::unique_lock hold(holdMutex_);
+      if (holding_) {
+        ++held_;
+        if (!released_.wait_for(hold, std::chrono::seconds(20), [this] { return !holding_; })) ++timedOut_;
+      }
+    }
     std::lock_guard lock(mutex_);
     const auto expected = httplib::make_basic_authentication_header(user, password);
     if (req.get_header_value("Authorization") != expected.second) {
@@ -118,6 +151,10 @@ class PostsTestServer {
   std::vector<TestPost> posts_;
   std::vector<TestRequest> requests_;
   int adds_ = 0;
+  std::mutex holdMutex_;
+  std::condition_variable released_;
+  bool holding_ = false;
+  int held_ = 0, timedOut_ = 0;
 };
 
 }  // namespace tessellink::test

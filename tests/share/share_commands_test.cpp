@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "settings/app_settings.h"
@@ -230,8 +232,12 @@ TEST_F(ShareCommandsTest, DownloadMergesTheCollectionAndASecondOneAddsNothing) {
   server_.AddPost({"http://elsewhere.test/", "Elsewhere", "", "yes", "2026-01-02T00:00:00Z"});
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
+    steps_ = 0;
     ASSERT_TRUE(Run([this](TShareCommands& s) { return s.DownloadPosts(); }));
     EXPECT_EQ(lastError_, "");
+    // One step per post as they enter the document.
+    EXPECT_EQ(maximum_, 2);
+    EXPECT_EQ(steps_, 2);
     // Bookmarks missing from the collection lose their marks, "no" included.
     EXPECT_EQ(Marks(), (Strings{"private", "", "", "", "", "", "public"}));
     ASSERT_EQ(session_.Root().Folder().Count(), 2u);
@@ -269,6 +275,63 @@ TEST_F(ShareCommandsTest, MarksReachTheDocumentOnlyOnTheOwnersThread) {
   EXPECT_EQ(Marks()[0], "") << "the worker has ended; its mark waits in the owner's queue";
   dispatcher_.Drain();
   EXPECT_EQ(Marks()[0], "public");
+}
+
+// The editor's share entry: add or delete for this one bookmark when the
+// account has a name and a password; a failure names the service's address.
+TEST_F(ShareCommandsTest, TheEditorsShareEntry) {
+  const struct {
+    int index;
+    const char* password;
+    bool started;
+    Strings sent;  // path and shared value of each request
+    const char* mark;
+    const char* error;
+  } cases[] = {
+      {2, "s3cret", true, {"/v1/posts/add no"}, "private", ""},
+      {1, "s3cret", true, {"/v1/posts/add <none>"}, "public", ""},
+      {0, "s3cret", true, {"/v1/posts/delete <none>"}, "no", ""},
+      {1, "", false, {}, "", ""},
+      {2, "wrong", true, {}, "", "An error occurred while connecting to %s. Please check the network."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    test::PostsTestServer server(dir_.path());
+    settings_.SetPostsApiUrl(server.Url());
+    settings_.SetPassword(c.password[0] ? Scramble(c.password) : std::string());
+    questions_ = {};
+    const TXMLBookmarkType five = All()[4];  // no mark of its own
+    EXPECT_EQ(Run([&](TShareCommands& s) { return s.ShareFromEditor(five, c.index); }, server.CaFile()),
+              c.started);
+    Strings sent;
+    for (const test::TestRequest& r : server.Requests()) sent.push_back(r.path + " " + r.Param("shared"));
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(TXbelBuilder::ShareMark(five), c.mark);
+    std::string error = c.error;
+    if (!error.empty()) error = "error: " + error.replace(error.find("%s"), 2, server.Url());
+    EXPECT_EQ(questions_.calls, error.empty() ? Strings{} : Strings{error});
+    TXbelBuilder::SetShareMark(five, "");
+  }
+}
+
+// The commands going while a download waits for its answer (the window
+// closing): the request is aborted and its worker joined at once, and the
+// document is left as it was.
+TEST_F(ShareCommandsTest, GoingWhileADownloadRunsAbortsAndJoins) {
+  server_.Hold();
+  const std::string before = test::ReadFile(dir_ / "doc.xbel");
+  {
+    TShareCommands commands(session_, questions_, dispatcher_);
+    commands.CaFile = server_.CaFile();
+    ASSERT_TRUE(commands.DownloadPosts());
+    ASSERT_TRUE(commands.Busy());
+    while (server_.Held() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  dispatcher_.Drain();  // the worker's late report finds the commands gone
+  EXPECT_EQ(server_.TimedOut(), 0);
+  EXPECT_EQ(questions_.calls, Strings{});
+  EXPECT_EQ(test::ReadFile(dir_ / "doc.xbel"), before);
+  server_.Release();
 }
 
 }  // namespace

@@ -9,7 +9,11 @@
 #include "common/errors.h"
 #include "share/posts_test_server.h"
 #include "share/web_share_thread.h"
+#include "store/xbel_builder.h"
 #include "support/test_support.h"
+
+#include <chrono>
+#include <thread>
 
 namespace tessellink {
 namespace {
@@ -107,6 +111,40 @@ TEST(ShareWorkerRun, AReplyBeyondTheLimitIsAnErrorNotAMemoryHog) {
       EXPECT_EQ(worker->Reply(), "");
     }
   }
+}
+
+// Abort ends the request in flight at once and sends none of the rest; the
+// bookmarks keep their marks and the completion reports the failure.
+TEST(ShareWorkerRun, AbortEndsTheRequestInFlightAndSendsNoMore) {
+  test::TempDir dir;
+  test::PostsTestServer server(dir.path());
+  server.Hold();
+  pugi::xml_document doc;
+  std::vector<TXMLBookmarkType> list;
+  for (const char* href : {"http://one.test/", "http://two.test/", "http://three.test/"}) {
+    pugi::xml_node b = doc.append_child("bookmark");
+    b.append_attribute("href") = href;
+    list.emplace_back(b);
+  }
+  TShareEndpoint endpoint;
+  endpoint.apiUrl = server.Url();
+  endpoint.caFile = server.CaFile();
+  TQueueDispatcher dispatcher;
+  auto worker = TWebShareThread::Create("alice", "s3cret", list, "add", endpoint, dispatcher);
+  std::string error = "<not completed>";
+  worker->OnComplete = [&error](TWebShareThread& w) { error = w.ErrorText(); };
+  worker->Start();
+  while (server.Held() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  worker->Abort();
+  worker->Wait();
+  dispatcher.Drain();
+  EXPECT_EQ(server.TimedOut(), 0);
+  EXPECT_NE(error, "");
+  EXPECT_NE(error, "<not completed>");
+  EXPECT_EQ(worker->Sent(), 0);
+  server.Release();
+  EXPECT_LE(server.Requests().size(), std::size_t{1});
+  for (TXMLBookmarkType b : list) EXPECT_EQ(TXbelBuilder::ShareMark(b), "");
 }
 
 }  // namespace

@@ -374,5 +374,23 @@ TEST_F(S3SyncTest, WorkersRunOneAtATime) {
   EXPECT_EQ(log[3], "HEAD /corvane_bmk/alice.xbel");
 }
 
+// An owner that goes away while the merge step waits for its thread never runs
+// it: the abort ends the wait, and neither the file nor the online copy changes.
+TEST_F(S3SyncTest, AbortEndsTheWaitForTheOwnersMergeStep) {
+  const std::string remote = CompressBytes(OneBookmarkXbel("Remote", "http://remote.example/"));
+  server_.PutObject(kObject, remote, "3");
+  auto worker = SyncWorker(4);
+  worker->Start();
+  // The step is queued once the download is through; this thread does not run it.
+  for (int i = 0; i < 500 && server_.Log().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  worker->Abort();
+  worker->Wait();
+  EXPECT_FALSE(worker->Success());
+  EXPECT_EQ(merges_, 0);
+  ExpectNothingChanged(*worker, remote);
+  EXPECT_EQ(server_.Object(kObject)->version, "3");
+}
+
 }  // namespace
 }  // namespace tessellink

@@ -311,6 +311,8 @@ void TBkMainForm::CreateMenus() {
   QMenu* tools = menuBar()->addMenu("&Tools");
   tools->setObjectName("mnuTools");
   tools->addActions({act(A::Sync), act(A::Upload), act(A::Download)});
+  QAction* posts = tools->addAction("Download from Tagpost", this, &TBkMainForm::DownloadPosts);
+  posts->setObjectName("actDownloadPosts");
   tools->addSeparator();
   tools->addActions({act(A::InstallFirefoxAddon), act(A::InstallOperaAddon)});
   tools->addSeparator();

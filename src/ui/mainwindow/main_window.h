@@ -104,6 +104,8 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   QSystemTrayIcon* Tray() const { return tray_; }
   // The tray's menu; parts add their items to it.
   QMenu* TrayMenu() const { return trayMenu_; }
+  // The sharing commands, made at their first use (they need the data folder).
+  TShareCommands& Sharing();
 
  public slots:
   // What a hand-over from a second start asks for.
@@ -160,9 +162,9 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   void FileOpen();
   void FileSaveAs();
   void ShowColumns();
-  // The sharing commands, made at their first use (they need the data folder).
-  TShareCommands& Sharing();
   void Share(TAction action);
+  // "Download from Tagpost": the service's collection into the open document.
+  void DownloadPosts();
   // After the editor's OK: a changed share entry goes to the service when an account is set.
   void ShareFromEditor(TXMLBookmarkType bookmark, int shareIndex);
   // The bundle list's commands: "New bundle", "Delete", "Property".

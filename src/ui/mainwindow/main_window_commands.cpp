@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSystemTrayIcon>
 #include <QLineEdit>
 #include <QTreeView>
 
@@ -22,6 +23,7 @@
 #include "ui/dialogs/header_set_form.h"
 #include "ui/dialogs/search_form.h"
 #include "ui/mainwindow/main_window.h"
+#include "ui/mainwindow/tray_animation.h"
 #include "ui/models/bookmark_list_model.h"
 #include "ui/models/bundle_list_model.h"
 #include "ui/models/folder_tree_model.h"
@@ -156,8 +158,25 @@ TShareCommands& TBkMainForm::Sharing() {
     sharing_->ProgressPosition = [this](int64_t at) { progress_->setValue(static_cast<int>(at)); };
     sharing_->ProgressStep = [this] { progress_->setValue(progress_->value() + 1); };
     sharing_->OpenOptionsDialog = [this] { emit CommandRequested(TAction::ShowOption); };
+    auto* animation = new TTrayAnimation(tray_, this);
+    animation->setObjectName("TrayAnimation");
+    sharing_->TrayAnimation = [animation](bool on) { on ? animation->Start() : animation->Stop(); };
+    // Without a tray the hint is still worth reading: the status bar has it.
+    sharing_->TrayHint = [this](const std::string& hint) {
+      const QString text = QString::fromStdString(hint);
+      if (tray_) tray_->setToolTip(text);
+      status_[1]->setText(text);
+    };
   }
   return *sharing_;
+}
+
+void TBkMainForm::DownloadPosts() {
+  try {
+    Sharing().DownloadPosts();
+  } catch (const std::exception& e) {
+    questions_.ShowError(e.what());
+  }
 }
 
 void TBkMainForm::Share(TAction action) {
@@ -177,10 +196,7 @@ void TBkMainForm::ShareFromEditor(TXMLBookmarkType bookmark, int shareIndex) {
   // Without an account the editor's share entry is only a wish: nothing is sent.
   if (settings_.Username().empty() || Unscramble(settings_.Password()).empty()) return;
   try {
-    if (shareIndex == 0)
-      Sharing().UnshareBookmark(bookmark);
-    else
-      Sharing().ShareBookmarks({bookmark}, shareIndex == 2 ? TShareMark::Private : TShareMark::Public);
+    Sharing().ShareFromEditor(bookmark, shareIndex);
   } catch (const std::exception& e) {
     questions_.ShowError(e.what());
   }

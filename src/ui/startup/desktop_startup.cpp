@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +225,9 @@ bool TDesktopStartup::OpenWindow() {
     if (!loaded) Questions().ShowError(kCannotOpenDefaultFile);
     emit DefaultFileOpened(loaded);
     if (ownHandOver_) ReceiveHandOver(QString::fromStdString(*ownHandOver_));
+    // "Auto sync on startup"; a first run has steps of its own.
+    const TXMLTesselsyncType account = settings_.Tesselsync();
+    if (!firstRun_ && account.Autosync() && !account.Username().empty()) window_->Action(TAction::Sync)->trigger();
   });
   return true;
 }

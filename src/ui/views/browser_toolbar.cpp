@@ -49,6 +49,15 @@ TBrowserToolBar::TBrowserToolBar(TXMLBrowserSettingType& list, std::filesystem::
   Rebuild();
 }
 
+void TBrowserToolBar::Reload() {
+  try {
+    list_ = LoadBrowserList(file_);
+  } catch (const std::exception&) {
+    // An unreadable file leaves the list the window had.
+  }
+  Rebuild();
+}
+
 void TBrowserToolBar::Rebuild() {
   for (QAction* action : group_->actions()) {
     group_->removeAction(action);

@@ -19,6 +19,8 @@ class TBrowserToolBar : public QToolBar {
   TBrowserToolBar(TXMLBrowserSettingType& list, std::filesystem::path file, QWidget* parent = nullptr);
   // After the list was read again (the options dialog).
   void Rebuild();
+  // Reads the list from its file again (the options dialog wrote it), then Rebuild.
+  void Reload();
 
  signals:
   void DefaultBrowserChanged(int index);

@@ -366,8 +366,14 @@ class MainWindowTest : public QObject {
     Fixture f;
     f.FocusFolder("Work");
     f.SelectRows({"W1"});
+    QStringList run;  // the options dialog follows the notice, to set the account
+    f.window->SetDialogRunner([&](QDialog& d) {
+      run << d.objectName();
+      return int(QDialog::Rejected);
+    });
     QTest::keyClick(f.Views()->BookmarkList(), Qt::Key_F8);
     QCOMPARE(f.questions.notices.size() + f.questions.errors.size(), std::size_t{1});
+    QCOMPARE(run, QStringList{"TOptionForm"});
     f.window->SetDialogRunner([](QDialog& d) {
       auto* form = qobject_cast<TBookmarkForm*>(&d);
       form->ShareBox()->setCurrentIndex(2);

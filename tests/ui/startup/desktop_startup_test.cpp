@@ -1,10 +1,13 @@
 // Start-up of the desktop program, offscreen: first run, the default file,
 // the single-instance rule and the hand-over between two starts.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QToolBar>
 #include <QtTest>
@@ -29,6 +32,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// A loopback port with no listener a moment ago.
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
 
 class RecordedQuestions : public IUserQuestions {
  public:
@@ -163,6 +179,45 @@ class DesktopStartupTest : public QObject {
     QCOMPARE(m.starter_.started.back(),
              (std::vector<std::string>{"/usr/bin/firefox", "http://a.example/x y", "-new-tab"}));
     QCOMPARE(LoadBrowserList(m.Data() / "Browser.xml").Browser(1).IsDefault(), std::string("true"));
+  }
+
+  void autosyncRunsTheSynchronisationOnceTheWindowIsUp_data() {
+    QTest::addColumn<bool>("autosync");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("on with an account") << true << "alice" << true;
+    QTest::newRow("on without an account") << true << "" << false;
+    QTest::newRow("off") << false << "alice" << false;
+  }
+  void autosyncRunsTheSynchronisationOnceTheWindowIsUp() {
+    QFETCH(bool, autosync);
+    QFETCH(QString, user);
+    QFETCH(bool, runs);
+    Machine m;
+    fs::create_directories(m.Data());
+    TXMLAppSettingType settings;
+    settings.SetDefaultFile((m.Data() / "default.xbel").string());
+    TXMLTesselsyncType account = settings.Tesselsync();
+    account.SetAutosync(autosync);
+    account.SetUsername(user.toStdString());
+    // Nobody listens there: the synchronisation fails at once, but it ran.
+    account.SetBaseUrl("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/");
+    account.SetUsessl(false);
+    SaveSettings(settings, m.Data());
+    test::WriteFile(m.Data() / "default.xbel", test::OneBookmarkXbel("A", "http://a.example/"));
+
+    TDesktopStartup start(m.Args(), m.Services());
+    QSignalSpy opened(&start, &TDesktopStartup::DefaultFileOpened);
+    QCOMPARE(start.Begin(), TDesktopStartup::TOutcome::Instance);
+    QVERIFY(start.OpenWindow());
+    QVERIFY(opened.wait(2000));
+    QLabel* status = start.Window()->StatusPanel(1);
+    if (runs) {
+      QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith("Can not get remote file information."), 10000);
+    } else {
+      QTest::qWait(200);
+      QVERIFY(!status->text().contains("remote file information"));
+    }
   }
 
   void aDefaultFileThatDoesNotLoadIsNeverReplaced_data() {
