@@ -162,6 +162,47 @@ def case_registered_and_reached_by_xdg_open(session, binary, work, state):
     session.screenshot("2-other-file-opened")
 
 
+def set_run_at_startup(session, program, on):
+    window = program.main_window()
+    e2e.choose_from_menu_bar(session, window, "Tools", "Options...")
+    dialog = program.window_named("Option", timeout=10)
+    box = wait_until(lambda: find(dialog, lambda n: role(n) == "check box" and e2e.plain(n.name) ==
+                                  "Run program at start up" and n.getState().contains(e2e.atspi().STATE_SHOWING)),
+                     10, "the start-up check box")
+    check(box.getState().contains(e2e.atspi().STATE_CHECKED) != on, "the box already shows %s" % on)
+    e2e.mouse_click(session, box)
+    wait_until(lambda: box.getState().contains(e2e.atspi().STATE_CHECKED) == on, 5, "the box to change")
+    session.screenshot("autostart-%s" % ("on" if on else "off"))
+    ok = find(dialog, lambda n: role(n) == "push button" and e2e.plain(n.name) == "OK")
+    check(ok is not None, "no OK in the options")
+    e2e.click(ok)
+    wait_until(lambda: not any((w.name or "") == "Option" and w.getState().contains(e2e.atspi().STATE_SHOWING)
+                               for w in top_windows(program.app)), 10, "the options to close")
+
+
+def case_autostart_on_and_off(session, binary, work, state):
+    program = state.get("program")
+    check(program is not None and program.process.poll() is None, "no running instance from the first case")
+    entry = os.path.join(session.env["XDG_CONFIG_HOME"], "autostart", "tessellink.desktop")
+    check(not os.path.exists(entry), "an autostart entry before the option was set")
+    set_run_at_startup(session, program, True)
+    wait_until(lambda: os.path.exists(entry), 5, "the autostart entry")
+    with open(entry) as f:
+        text = f.read()
+    print("   autostart/tessellink.desktop:\n      " + text.strip().replace("\n", "\n      "))
+    lines = dict(line.split("=", 1) for line in text.splitlines() if "=" in line)
+    check(text.startswith("[Desktop Entry]") and lines.get("Type") == "Application", "not an application entry")
+    check(lines.get("Exec", "").split()[0] == binary, "the entry starts %r" % lines.get("Exec"))
+    # What a desktop session does with it at logon: a second start without parameters ends quietly.
+    started = run(session, ["gio", "launch", entry]) if shutil.which("gio") else None
+    if started is not None:
+        check(started.returncode == 0, "gio launch of the entry ended with %d: %s" % (started.returncode,
+                                                                                     started.stderr))
+    set_run_at_startup(session, program, False)
+    wait_until(lambda: not os.path.exists(entry), 5, "the autostart entry to go")
+    check(program.process.poll() is None, "the instance ended")
+
+
 FIREFOX_PREFS = {
     "xpinstall.signatures.required": False,  # Firefox ESR takes the unsigned add-on of a build
     "extensions.autoDisableScopes": 0,
@@ -368,6 +409,7 @@ def case_chromium_extension_hands_the_page_over(session, binary, work, state):
 
 CASES = [
     ("the first run registers with the desktop; xdg-open reaches the instance", case_registered_and_reached_by_xdg_open),
+    ("the start-up option writes and removes the autostart entry", case_autostart_on_and_off),
     ("the add-on in Firefox ESR hands the page and a link over", case_firefox_addon_hands_the_page_over),
     ("a bookmark opens in the browser window already open", case_bookmark_opens_in_the_open_browser_window),
     ("the add-on in Chromium hands the page over", case_chromium_extension_hands_the_page_over),
@@ -388,7 +430,7 @@ def main():
     if not os.path.exists("/usr/libexec/at-spi-bus-launcher") or importlib.util.find_spec("pyatspi") is None:
         print("skipped: the accessibility bus or pyatspi is missing (scripts/setup installs them)")
         return SKIP
-    binary = os.path.join(options.bin, "tessellink")
+    binary = os.path.join(os.path.abspath(options.bin), "tessellink")
     check(os.access(binary, os.X_OK), "no program " + binary)
     check(os.path.exists(os.path.join(options.bin, "bookmark.xpi")), "no bookmark.xpi beside the program")
 
