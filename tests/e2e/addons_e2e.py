@@ -93,7 +93,7 @@ def wait_for_add(program, address, title, timeout=15):
     def filled():
         try:
             add, shown = add_window_fields(program, timeout=0.5)
-        except Failure:
+        except Exception:  # not there yet, or a window going away while it was read
             return None
         return (add, shown) if shown == {"Title": title, "Link": address} else None
     try:
@@ -101,7 +101,7 @@ def wait_for_add(program, address, title, timeout=15):
     except Failure:
         try:
             print("   the add window shows:", add_window_fields(program, timeout=0.5)[1])
-        except Failure:
+        except Exception:
             print("   no add window")
         raise
 
@@ -221,6 +221,9 @@ FIREFOX_PREFS = {
     "network.protocol-handler.expose.tslink": False,
     "network.protocol-handler.warn-external.tslink": False,
     "security.external_protocol_requires_permission": False,
+    # Links from other programs open in a new window unless they ask for a tab, so that reusing the open
+    # window is the program's doing.
+    "browser.link.open_newwindow.override.external": 2,
 }
 
 
@@ -349,6 +352,9 @@ def case_bookmark_opens_in_the_open_browser_window(session, binary, work, state)
     check(len(after) == len(before), "Firefox opened another window: %d before, %d after" % (len(before), len(after)))
     title = run(session, ["xdotool", "getwindowname", after[0]]).stdout.strip()
     check(title.startswith("Second page"), "the open window shows %r" % title)
+    # The control: the same link as a plain start (the new-window setting) gets a window of its own here.
+    run(session, [shutil.which("firefox-esr"), pages.url + "second?plain", "--profile", state["profile"]])
+    wait_until(lambda: len(firefox_windows(session)) == len(before) + 1, 20, "a new Firefox window for a plain start")
 
 
 def unpacked_extension_id(folder):
