@@ -399,12 +399,15 @@ def case_chromium_extension_hands_the_page_over(session, binary, work, state):
     subprocess.run(["xdotool", "windowactivate", "--sync", found[-1]], env=session.env, timeout=10)
     time.sleep(3.0)  # the add-on's worker makes the menu items once it has started
     session.screenshot("7-chromium-with-the-page")
-    subprocess.run(["xdotool", "mousemove", "640", "450", "click", "1"], env=session.env, check=True, timeout=10)
+    subprocess.run(["xdotool", "mousemove", "300", "250", "click", "1"], env=session.env, check=True, timeout=10)
     time.sleep(0.3)
     subprocess.run(["xdotool", "click", "3"], env=session.env, check=True, timeout=10)
     time.sleep(1.5)
     session.screenshot("8-chromium-context-menu")
-    # The page menu ends with the add-ons' items, "View page source" and "Inspect".
+    # The page menu ends with the add-ons' items, "View page source" and "Inspect". The pointer leaves the menu
+    # first: an item under it would be where the arrow keys start from.
+    subprocess.run(["xdotool", "mousemove", "20", "700"], env=session.env, check=True, timeout=10)
+    time.sleep(0.3)
     subprocess.run(["xdotool", "key", "Up", "Up", "Up", "Return"], env=session.env, check=True, timeout=10)
     # Chromium hands the link to xdg-open, which takes a few seconds here.
     add = wait_for_add(program, pages.url + "?chromium", "Served page", timeout=30)
