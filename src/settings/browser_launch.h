@@ -36,9 +36,9 @@ enum class TLaunchResult {
 TLaunchResult LaunchBrowser(const TXMLBrowserSettingType& list, std::string_view url, IProgramStarter& starter,
                             TRunLog* log = nullptr);
 
-// What every "open this address" of the program calls. Sending the address to
-// a running browser window is the browser integration's; until then each
-// address starts the browser, which passes it to its own running instance.
+// Starts the browser with the address, as for "open the link in a new
+// window". The setting's choice, with the reuse of an open window, is
+// OpenUrl of browser/core/window_reuse.h.
 inline TLaunchResult OpenUrl(const TXMLBrowserSettingType& list, std::string_view url, IProgramStarter& starter,
                              TRunLog* log = nullptr) {
   return LaunchBrowser(list, url, starter, log);

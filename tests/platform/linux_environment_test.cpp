@@ -81,6 +81,8 @@ TEST_F(LinuxEnvironmentTest, RegisterFileTypeWritesEntryAndMimePackage) {
   EXPECT_STREQ(type.attribute("type").value(), "application/x-xbel");
   EXPECT_STREQ(type.child_value("comment"), "xml bookmark file");
   EXPECT_STREQ(type.child("glob").attribute("pattern").value(), "*.xbel");
+  // The program opens the type, whatever else claims it.
+  EXPECT_EQ(ReadFile(dir_ / "config/mimeapps.list"), "[Default Applications]\napplication/x-xbel=tessellink.desktop\n");
 }
 
 TEST_F(LinuxEnvironmentTest, RegisterFileTypeKeepsForeignKeysAndTakesContentType) {

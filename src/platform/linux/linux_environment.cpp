@@ -312,6 +312,9 @@ bool TLinuxEnvironment::RegisterFileType(const std::string& extension, const std
     return false;
   }
   RunUpdateMimeDatabase();
+  // As the opener the registration names: ours, even where another program
+  // lists the type too. Best effort, like the link's default.
+  SetDefaultApplication(type);
   return true;
 }
 
@@ -342,12 +345,16 @@ void TLinuxEnvironment::RegisterUrlProtocol() const {
   } catch (const std::exception&) {
     return;  // without the entry a default handler would point nowhere
   }
+  SetDefaultApplication(kUrlContentType);
+}
+
+void TLinuxEnvironment::SetDefaultApplication(const std::string& contentType) const {
   try {
     const fs::path listPath = MimeAppsListPath();
     if (listPath.empty()) return;
     fs::create_directories(listPath.parent_path());
     TKeyFile list = LoadKeyFile(listPath);
-    list.Set(kDefaultsGroup, kUrlContentType, kDesktopFileName);
+    list.Set(kDefaultsGroup, contentType, kDesktopFileName);
     WriteFileAtomically(listPath, list.Text());
   } catch (const std::exception&) {
   }

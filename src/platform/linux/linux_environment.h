@@ -56,6 +56,8 @@ class TLinuxEnvironment : public IEnvironmentServices {
 
  private:
   void RunUpdateMimeDatabase() const;
+  // Our entry as the default application of the type in the user's mimeapps.list.
+  void SetDefaultApplication(const std::string& contentType) const;
 
   TXdgFolders xdg_;
   std::filesystem::path executable_;

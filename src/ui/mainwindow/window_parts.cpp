@@ -10,6 +10,7 @@ void InstallWindowParts(TBkMainForm& window) {
   InstallCapturePart(window);
   InstallMonitorPart(window);
   InstallFloatPart(window);
+  InstallAddonsPart(window);
 }
 
 }  // namespace tessellink

@@ -18,5 +18,6 @@ void InstallLinkCheckPart(TBkMainForm& window);    // dead-link checker
 void InstallCapturePart(TBkMainForm& window);      // page capture: hotkeys and tray icons
 void InstallMonitorPart(TBkMainForm& window);      // favorites folder monitor (after the interchange part)
 void InstallFloatPart(TBkMainForm& window);        // float button, bookmark menus, clipboard watcher
+void InstallAddonsPart(TBkMainForm& window);       // browser add-on installation
 
 }  // namespace tessellink

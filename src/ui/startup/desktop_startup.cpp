@@ -16,6 +16,7 @@
 #include "app/hand_over.h"
 #include "app/run_log.h"
 #include "browser/clipboard_watcher.h"
+#include "browser/core/window_reuse.h"
 #include "common/errors.h"
 #include "platform/linux/instance_channel.h"
 #include "platform/linux/instance_lock.h"
@@ -210,7 +211,9 @@ bool TDesktopStartup::OpenWindow() {
   // Links the window opens go to the browser chosen in the tool bar.
   window_->SetBrowserLauncher([this](const std::string& url) {
     IProgramStarter& starter = services_.starter != nullptr ? *services_.starter : detachedStarter_;
-    const TLaunchResult result = OpenUrl(browserList_, url, starter, log_.get());
+    const TOpenLinkMode mode =
+        settings_.OpenLinkInNewWindow() ? TOpenLinkMode::NewWindow : TOpenLinkMode::ReuseWindow;
+    const TLaunchResult result = OpenUrl(browserList_, url, mode, starter, log_.get());
     return result == TLaunchResult::Browser || result == TLaunchResult::SystemOpener;
   });
 

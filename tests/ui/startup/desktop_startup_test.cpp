@@ -186,6 +186,11 @@ class DesktopStartupTest : public QObject {
     QCOMPARE(bar->actions().size(), 2);
     bar->actions()[1]->trigger();
     QVERIFY(start.Window()->Commands().OpenInBrowser(bookmark));
+    // "Open the link in new window or new tab" off: Firefox's open window takes it.
+    QCOMPARE(m.starter_.started.back(),
+             (std::vector<std::string>{"/usr/bin/firefox", "--new-tab", "http://a.example/x y", "-new-tab"}));
+    start.Window()->Settings().SetOpenLinkInNewWindow(true);
+    QVERIFY(start.Window()->Commands().OpenInBrowser(bookmark));
     QCOMPARE(m.starter_.started.back(),
              (std::vector<std::string>{"/usr/bin/firefox", "http://a.example/x y", "-new-tab"}));
     QCOMPARE(LoadBrowserList(m.Data() / "Browser.xml").Browser(1).IsDefault(), std::string("true"));
