@@ -22,6 +22,7 @@
 #include "ui/dialogs/bundle_edit_form.h"
 #include "ui/dialogs/header_set_form.h"
 #include "ui/dialogs/search_form.h"
+#include "ui/dialogs/tag_edit.h"
 #include "ui/mainwindow/main_window.h"
 #include "ui/mainwindow/tray_animation.h"
 #include "ui/models/bookmark_list_model.h"
@@ -397,6 +398,10 @@ void TBkMainForm::ShowAddBookmark(const QString& address, const QString& title) 
   TXMLContainerType folder;
   if (views_->HasFocusedFolder() && !views_->FocusedFolderIsFixedEntry()) folder = views_->FocusedContainer();
   AddBookmarkForm()->ShowFor(address, title, folder);
+  // Every add request (a second start, a drop, a capture) brings its page's own tags.
+  if (!address.isEmpty())
+    AddBookmarkForm()->TagsBox()->setText(
+        QString::fromStdString(TXbelBuilder::AutoTags(title.toStdString(), address.toStdString())));
 }
 
 }  // namespace tessellink

@@ -22,6 +22,7 @@
 #include "support/table_questions.h"
 #include "support/test_support.h"
 #include "ui/dialogs/bookmark_ex_form.h"
+#include "ui/dialogs/tag_edit.h"
 #include "ui/dialogs/bookmark_form.h"
 #include "ui/dialogs/bundle_edit_form.h"
 #include "ui/dialogs/search_form.h"
@@ -491,6 +492,7 @@ class MainWindowTest : public QObject {
     QVERIFY(form->isVisible());
     QCOMPARE(form->LinkBox()->text(), QStringLiteral("https://handed.example/page"));
     QCOMPARE(form->TitleBox()->text(), QStringLiteral("Handed page"));
+    QCOMPARE(form->TagsBox()->text(), QStringLiteral("Handed page example"));
     QVERIFY(form->findChild<QPushButton*>("btnOK")->isDefault());
     QCOMPARE(form->ChosenFolder().Node(), f.Folder("Work").Node());
     QTest::keyClick(form->TitleBox(), Qt::Key_Return);
