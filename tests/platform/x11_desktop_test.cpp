@@ -109,6 +109,8 @@ TEST_F(X11DesktopTest, PartlyHeldHotkeyLeavesNothingGrabbed) {
   // Another program holds only the Caps Lock variant.
   ASSERT_TRUE(RawGrabByB(kCtrlAlt | kXLockMask));
   EXPECT_EQ(desktopA_->Grab(kHotkey), TGrabResult::HeldByAnother);
+  // A round trip on A's connection: its releases reach the server before B asks.
+  std::free(xcb_get_input_focus_reply(a_, xcb_get_input_focus(a_), nullptr));
   EXPECT_TRUE(RawGrabByB(kCtrlAlt)) << "the variants A did get were let go";
 }
 
