@@ -1,8 +1,8 @@
 // The float button's bookmark menus on 100,000 bookmarks (2,000 nested
 // folders, 1,000 tags), offscreen: the menu of each view built and popped up,
 // the largest folder's submenu opened, and the same menus planned in core
-// without Qt; then a flat file of 100,000 bookmarks all at the top level, the
-// case the lazy submenus cannot help.
+// without Qt; then a flat file of 100,000 bookmarks all at the top level,
+// which opens through ranges of what fits on the screen.
 
 #include <benchmark/benchmark.h>
 
@@ -62,6 +62,9 @@ struct TWindowOver {
     window = std::make_unique<TBkMainForm>(*session, settings, questions);
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* b = qobject_cast<TfrmDropBin*>(w)) button = b;
+    // As on a 1920 x 1080 desktop: 40 rows of 27 pixels, four columns of 450.
+    button->SetItemsPerColumn(ItemsPerColumn(1080, 27));
+    button->SetMenuRowLimit(MenuRowLimit(1920, 450, button->ItemsPerColumn()));
   }
 };
 
@@ -117,6 +120,19 @@ BENCHMARK(BM_HotMenu)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_RecentMenu(benchmark::State& state) { MenuOfView(state, Corpus(), TFloatView::RecentList); }
 BENCHMARK(BM_RecentMenu)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The submenu captioned `caption`, looked for through the ranges too.
+QMenu* FindSubmenu(TfrmDropBin& button, QMenu* menu, const QString& caption) {
+  for (QAction* a : menu->actions()) {
+    if (a->menu() == nullptr) continue;
+    if (a->text() == caption) return a->menu();
+    if (a->text().contains(" - ")) {
+      button.FillSubmenu(a->menu());
+      if (QMenu* found = FindSubmenu(button, a->menu(), caption)) return found;
+    }
+  }
+  return nullptr;
+}
+
 // The top level's folder with the most items, opened.
 void BM_OpenLargestFolder(benchmark::State& state) {
   TWindowOver& over = Corpus();
@@ -134,9 +150,11 @@ void BM_OpenLargestFolder(benchmark::State& state) {
       for (pugi::xml_node c = item.element.Node().first_child(); c; c = c.next_sibling()) ++n;
       if (n > most) most = n, caption = item.caption;
     }
-    QMenu* largest = nullptr;
-    for (QAction* a : over.button->BookmarkMenu()->actions())
-      if (a->menu() != nullptr && a->text() == QString::fromStdString(caption)) largest = a->menu();
+    QMenu* largest = FindSubmenu(*over.button, over.button->BookmarkMenu(), QString::fromStdString(caption));
+    if (largest == nullptr) {
+      state.SkipWithError("the largest folder is not in the menu");
+      break;
+    }
     state.ResumeTiming();
     largest->popup(QPoint(0, 0));
     QApplication::processEvents();
@@ -155,7 +173,38 @@ void BM_PlanFolderMenuInCore(benchmark::State& state) {
 BENCHMARK(BM_PlanFolderMenuInCore)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_FlatFolderMenu(benchmark::State& state) { MenuOfView(state, Flat(), TFloatView::Default); }
-BENCHMARK(BM_FlatFolderMenu)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FlatFolderMenu)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The flat file's first range opened, down to its bookmarks.
+void BM_FlatFirstRange(benchmark::State& state) {
+  TWindowOver& over = Flat();
+  ChooseView(*over.button, TFloatView::Default);
+  std::size_t items = 0;
+  for (auto _ : state) {
+    PopUp(*over.button);
+    QMenu* menu = over.button->BookmarkMenu();
+    for (;;) {
+      QMenu* first = nullptr;
+      for (QAction* a : menu->actions())
+        if (a->menu() != nullptr && a->text() != "Hot List" && a->text() != "Recent") {
+          first = a->menu();
+          break;
+        }
+      if (first == nullptr) break;
+      first->popup(QPoint(0, 0));
+      QApplication::processEvents();
+      menu = first;
+    }
+    state.PauseTiming();
+    items = menu->actions().size();
+    over.button->BookmarkMenu()->hide();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["items"] = static_cast<double>(items);
+  state.counters["rows"] = static_cast<double>(over.button->MenuRowLimit());
+}
+BENCHMARK(BM_FlatFirstRange)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 }  // namespace tessellink::bench

@@ -68,6 +68,14 @@ int MenuRowHeight() {
   return height > 0 ? height : probe.fontMetrics().height() + 6;
 }
 
+// A column as wide as the longest caption makes it.
+int MenuColumnWidth() {
+  QMenu probe;
+  probe.addAction(QString(static_cast<qsizetype>(kFloatCaptionLength), QLatin1Char('n')));
+  probe.ensurePolished();
+  return probe.sizeHint().width();
+}
+
 }  // namespace
 
 TfrmDropBin::TfrmDropBin(TBkMainForm& window, QMenu* settingMenu)
@@ -94,8 +102,11 @@ TfrmDropBin::TfrmDropBin(TBkMainForm& window, QMenu* settingMenu)
   connect(pmXbel_, &QMenu::triggered, this, &TfrmDropBin::OpenBookmark);
   CreateCommands(settingMenu);
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    itemsPerColumn_ = tessellink::ItemsPerColumn(screen->availableGeometry().height(), MenuRowHeight());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    itemsPerColumn_ = tessellink::ItemsPerColumn(area.height(), MenuRowHeight());
+    menuRowLimit_ = tessellink::MenuRowLimit(area.width(), MenuColumnWidth(), itemsPerColumn_);
+  }
 
   clickTimer_.setInterval(kClickTickMs);
   connect(&clickTimer_, &QTimer::timeout, this, &TfrmDropBin::ClickTick);
@@ -224,7 +235,7 @@ void TfrmDropBin::BuildBookmarkMenu() {
   for (const QPointer<QMenu>& m : submenus_) delete m.data();
   submenus_.clear();
   pmXbel_->clear();
-  AddItems(pmXbel_, PlanBookmarkMenu(window_.Session(), layout_.view, RecentCount(), itemsPerColumn_));
+  AddItems(pmXbel_, PlanBookmarkMenu(window_.Session(), layout_.view, RecentCount(), itemsPerColumn_, menuRowLimit_));
 }
 
 void TfrmDropBin::AddItems(QMenu* menu, const TFloatMenu& items) {
@@ -256,7 +267,7 @@ void TfrmDropBin::FillSubmenu(QMenu* submenu) {
   if (sub == nullptr || sub->filled) return;
   sub->filled = true;
   QAction* placeholder = sub->actions().value(0);
-  AddItems(sub, PlanSubmenu(window_.Session(), sub->Item(), RecentCount(), itemsPerColumn_));
+  AddItems(sub, PlanSubmenu(window_.Session(), sub->Item(), RecentCount(), itemsPerColumn_, menuRowLimit_));
   if (placeholder != nullptr) {
     sub->removeAction(placeholder);
     delete placeholder;

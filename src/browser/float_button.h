@@ -45,6 +45,9 @@ class TfrmDropBin : public QWidget {
   const TFloatLayout& Layout() const { return layout_; }
   int ItemsPerColumn() const { return itemsPerColumn_; }
   void SetItemsPerColumn(int n) { itemsPerColumn_ = n; }
+  // Longer menus are cut into ranges; set from the screen's width.
+  std::size_t MenuRowLimit() const { return menuRowLimit_; }
+  void SetMenuRowLimit(std::size_t rows) { menuRowLimit_ = rows; }
   bool ClickPending() const { return clickTimer_.isActive(); }
 
   // Fills the bookmark menu from the document under the chosen view; a
@@ -98,6 +101,7 @@ class TfrmDropBin : public QWidget {
   QActionGroup* views_ = nullptr;
   std::vector<QPointer<QMenu>> submenus_;  // of the last build
   int itemsPerColumn_ = 30;
+  std::size_t menuRowLimit_ = 120;
   QTimer clickTimer_;
   int clickCount_ = 0;
   bool afterDoubleClick_ = false;

@@ -183,6 +183,23 @@ class FloatButtonTest : public QObject {
     QVERIFY(!items[5]->property("columnBreak").toBool());
   }
 
+  void aMenuLongerThanTheLimitOpensThroughRanges() {
+    Fixture f;
+    TfrmDropBin* b = f.Button();
+    QVERIFY(b->MenuRowLimit() >= static_cast<std::size_t>(b->ItemsPerColumn()));
+    b->SetMenuRowLimit(5);
+    b->Command("actDefaultView")->trigger();
+    b->BuildBookmarkMenu();
+    QMenu* top = b->BookmarkMenu();
+    // Work, Alpha and zeta do not fit beside the three list items.
+    QCOMPARE(Captions(top), (QStringList{"Hot List", "Recent", "-", "Work - zeta"}));
+    QMenu* range = Submenu(top, "Work - zeta");
+    OpenSubmenu(range);
+    QCOMPARE(Captions(range), (QStringList{"Work", "Alpha", "zeta"}));
+    Item(range, "Alpha")->trigger();
+    QCOMPARE(f.opened.back(), std::string("http://alpha.example/"));
+  }
+
   void clipboardHandOvers_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("adds");

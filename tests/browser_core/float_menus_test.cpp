@@ -181,5 +181,64 @@ TEST_F(FloatMenuTest, AnEmptyDocumentStillOffersTheListItems) {
   EXPECT_TRUE(PlanBookmarkMenu(session_, TFloatView::HotList, 20, 30).empty());
 }
 
+// Every leaf reached by opening the ranges, in order; each menu on the way
+// holds at most `limit` rows.
+void CollectLeaves(const TBookmarkSession& session, const TFloatMenu& menu, std::size_t limit,
+                   std::vector<std::string>& leaves, std::size_t& deepest, std::size_t depth = 0) {
+  EXPECT_LE(menu.size(), limit);
+  deepest = std::max(deepest, depth);
+  for (const TFloatMenuItem& item : menu) {
+    if (item.kind == Kind::Range)
+      CollectLeaves(session, PlanSubmenu(session, item, 20, 5, limit), limit, leaves, deepest, depth + 1);
+    else if (item.kind == Kind::Bookmark || item.kind == Kind::Folder)
+      leaves.push_back(item.caption);
+  }
+}
+
+TEST_F(FloatMenuTest, LongMenusAreCutIntoRangesThatHoldEveryItemInOrder) {
+  Open(Folders(5) + Bookmarks(1000, "b"));
+  const TFloatMenu whole = PlanBookmarkMenu(session_, TFloatView::Default, 20, 5);
+  std::vector<std::string> expected;
+  for (std::size_t i = 3; i < whole.size(); ++i) expected.push_back(whole[i].caption);
+
+  struct Case {
+    std::size_t limit;
+    std::size_t depth;  // ranges within ranges
+  };
+  for (const Case& c : {Case{40, 1}, Case{20, 2}, Case{2000, 0}, Case{1008, 0}, Case{1007, 1}, Case{4, 5}}) {
+    SCOPED_TRACE(c.limit);
+    const TFloatMenu top = PlanBookmarkMenu(session_, TFloatView::Default, 20, 5, c.limit);
+    EXPECT_EQ(Captions(top).front(), "Hot List");
+    EXPECT_EQ(top[2].kind, Kind::Separator);
+    std::vector<std::string> leaves;
+    std::size_t deepest = 0;
+    CollectLeaves(session_, top, std::max<std::size_t>(c.limit, 5), leaves, deepest);
+    EXPECT_EQ(leaves, expected);
+    EXPECT_EQ(deepest, c.depth);
+  }
+  // A range names its first and last item; its breaks count from its own first row.
+  const TFloatMenu top = PlanBookmarkMenu(session_, TFloatView::Default, 20, 5, 20);
+  ASSERT_EQ(top[3].kind, Kind::Range);
+  EXPECT_EQ(top[3].caption, "F000 - b394");
+  const TFloatMenu first = PlanSubmenu(session_, top[3], 20, 5, 20);
+  EXPECT_EQ(first.front().caption, "F000 - b014");
+  EXPECT_EQ(Breaks(PlanSubmenu(session_, first.front(), 20, 5, 20)), (std::vector<std::size_t>{4, 9, 14, 19}));
+}
+
+TEST_F(FloatMenuTest, ALongFolderSubmenuIsCutToo) {
+  Open("<folder><title>big</title>" + Bookmarks(100, "x") + "</folder>");
+  const TFloatMenu top = PlanBookmarkMenu(session_, TFloatView::Default, 20, 5, 30);
+  ASSERT_EQ(top.size(), 4u);
+  const TFloatMenu big = PlanSubmenu(session_, top[3], 20, 5, 30);
+  ASSERT_EQ(big.size(), 4u);
+  EXPECT_EQ(Captions(big), (std::vector<std::string>{"x000 - x029", "x030 - x059", "x060 - x089", "x090 - x099"}));
+}
+
+TEST(FloatMenuRules, RowLimitIsTheColumnsThatFitTheScreenTimesTheRows) {
+  EXPECT_EQ(MenuRowLimit(1920, 400, 30), 120u);
+  EXPECT_EQ(MenuRowLimit(300, 400, 30), 30u);  // one column at the least
+  EXPECT_EQ(MenuRowLimit(1920, 0, 0), 1u);
+}
+
 }  // namespace
 }  // namespace tessellink

@@ -85,6 +85,67 @@ bool StartsColumn(std::size_t position, std::size_t offset, int n) {
   return (position + offset) % static_cast<std::size_t>(n) == 0;
 }
 
+std::size_t MenuRowLimit(int screenWidth, int columnWidth, int n) {
+  const int columns = columnWidth > 0 ? std::max(1, screenWidth / columnWidth) : 1;
+  return static_cast<std::size_t>(columns) * static_cast<std::size_t>(std::max(1, n));
+}
+
+namespace {
+
+constexpr std::size_t kRangeEndLength = 20;
+
+const TFloatMenuItem& FirstOf(const TFloatMenuItem& item) {
+  return item.kind == TFloatMenuItem::Kind::Range && item.range && !item.range->empty() ? FirstOf(item.range->front())
+                                                                                        : item;
+}
+
+const TFloatMenuItem& LastOf(const TFloatMenuItem& item) {
+  return item.kind == TFloatMenuItem::Kind::Range && item.range && !item.range->empty() ? LastOf(item.range->back())
+                                                                                        : item;
+}
+
+// Runs of `size` items, each behind one Range item.
+TFloatMenu GroupIntoRanges(TFloatMenu items, std::size_t size) {
+  TFloatMenu ranges;
+  ranges.reserve(items.size() / size + 1);
+  for (std::size_t begin = 0; begin < items.size(); begin += size) {
+    const std::size_t end = std::min(items.size(), begin + size);
+    auto run = std::make_shared<TFloatMenu>(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(begin)),
+                                            std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(end)));
+    TFloatMenuItem range;
+    range.kind = TFloatMenuItem::Kind::Range;
+    range.caption = CompactCaption(FirstOf(run->front()).caption, kRangeEndLength) + " - " +
+                    CompactCaption(LastOf(run->back()).caption, kRangeEndLength);
+    range.range = std::move(run);
+    ranges.push_back(std::move(range));
+  }
+  return ranges;
+}
+
+bool IsListItem(const TFloatMenuItem& item) {
+  using K = TFloatMenuItem::Kind;
+  return item.kind == K::HotList || item.kind == K::Recent || item.kind == K::Separator;
+}
+
+}  // namespace
+
+TFloatMenu LimitMenuRows(TFloatMenu menu, std::size_t limit, int n) {
+  if (limit == kUnlimitedMenu || menu.size() <= limit) return menu;
+  std::size_t lead = 0;
+  while (lead < menu.size() && IsListItem(menu[lead])) ++lead;
+  // Two rows at the least, or grouping would never end.
+  const std::size_t size = std::max<std::size_t>(limit, 2);
+  const std::size_t room = size > lead + 1 ? size - lead : 2;
+  TFloatMenu rest(std::make_move_iterator(menu.begin() + static_cast<std::ptrdiff_t>(lead)),
+                  std::make_move_iterator(menu.end()));
+  menu.resize(lead);
+  while (rest.size() > room) rest = GroupIntoRanges(std::move(rest), size);
+  const std::size_t offset = lead > 0 ? kListItemsOffset : kFirstItemOffset;
+  for (std::size_t i = 0; i < rest.size(); ++i) rest[i].columnBreak = StartsColumn(i, offset, n);
+  menu.insert(menu.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+  return menu;
+}
+
 TFloatMenu ListItems() {
   TFloatMenu items(3);
   items[0].kind = TFloatMenuItem::Kind::HotList;
@@ -188,28 +249,35 @@ std::span<TBmkRec* const> AllRecords(const TBookmarkSession& session) { return s
 
 }  // namespace
 
-TFloatMenu PlanBookmarkMenu(const TBookmarkSession& session, TFloatView view, int recentCount, int n) {
+TFloatMenu PlanBookmarkMenu(const TBookmarkSession& session, TFloatView view, int recentCount, int n,
+                            std::size_t limit) {
+  TFloatMenu menu;
   switch (view) {
-    case TFloatView::RecentList: return RecentMenu(session, recentCount, n);
-    case TFloatView::HotList: return HotMenu(session, n);
-    case TFloatView::Tags: return PlanTags(AllRecords(session), n);
-    case TFloatView::Default:
-      if (!session.Root()) return ListItems();
-      return PlanFolder(session.Root(), true, n);
+    case TFloatView::RecentList: menu = RecentMenu(session, recentCount, n); break;
+    case TFloatView::HotList: menu = HotMenu(session, n); break;
+    case TFloatView::Tags: menu = PlanTags(AllRecords(session), n); break;
+    case TFloatView::Default: menu = session.Root() ? PlanFolder(session.Root(), true, n) : ListItems(); break;
   }
-  return {};
+  return LimitMenuRows(std::move(menu), limit, n);
 }
 
-TFloatMenu PlanSubmenu(const TBookmarkSession& session, const TFloatMenuItem& item, int recentCount, int n) {
+TFloatMenu PlanSubmenu(const TBookmarkSession& session, const TFloatMenuItem& item, int recentCount, int n,
+                       std::size_t limit) {
+  TFloatMenu menu;
   switch (item.kind) {
-    case TFloatMenuItem::Kind::Folder: return PlanFolder(item.element, false, n);
-    case TFloatMenuItem::Kind::Tag: return PlanTag(AllRecords(session), item.tag, n);
-    case TFloatMenuItem::Kind::HotList: return HotMenu(session, n);
-    case TFloatMenuItem::Kind::Recent: return RecentMenu(session, recentCount, n);
+    case TFloatMenuItem::Kind::Folder: menu = PlanFolder(item.element, false, n); break;
+    case TFloatMenuItem::Kind::Tag: menu = PlanTag(AllRecords(session), item.tag, n); break;
+    case TFloatMenuItem::Kind::HotList: menu = HotMenu(session, n); break;
+    case TFloatMenuItem::Kind::Recent: menu = RecentMenu(session, recentCount, n); break;
+    case TFloatMenuItem::Kind::Range:
+      // Already cut to size; only the breaks count from its own first row.
+      if (item.range) menu = *item.range;
+      for (std::size_t i = 0; i < menu.size(); ++i) menu[i].columnBreak = StartsColumn(i, kFirstItemOffset, n);
+      return menu;
     case TFloatMenuItem::Kind::Bookmark:
     case TFloatMenuItem::Kind::Separator: break;
   }
-  return {};
+  return LimitMenuRows(std::move(menu), limit, n);
 }
 
 }  // namespace tessellink

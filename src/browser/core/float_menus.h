@@ -4,6 +4,7 @@
 // lists; a folder's, tag's or list's own items are planned when it opens.
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,21 +42,39 @@ struct TFloatMenuItem {
     Tag,        // fills with the bookmarks carrying the tag when opened
     HotList,    // "Hot List": fills with the hot list when opened
     Recent,     // "Recent": fills with the recent list when opened
+    Range,      // a run of a longer menu's items, shown when opened
     Separator,
   };
   Kind kind = Kind::Bookmark;
   std::string caption;
   TXMLElement element;  // the bookmark or folder; empty for the others
   std::string tag;      // Tag items
+  std::shared_ptr<const std::vector<TFloatMenuItem>> range;  // Range items
   bool columnBreak = false;
-  bool opensSubmenu() const { return kind == Kind::Folder || kind == Kind::Tag || kind == Kind::HotList || kind == Kind::Recent; }
+  bool opensSubmenu() const { return kind != Kind::Bookmark && kind != Kind::Separator; }
 };
 using TFloatMenu = std::vector<TFloatMenuItem>;
 
-// The bookmark menu that pops up under `view`, top level only.
-TFloatMenu PlanBookmarkMenu(const TBookmarkSession& session, TFloatView view, int recentCount, int n);
-// What an item opens into; an empty list for bookmarks and separators.
-TFloatMenu PlanSubmenu(const TBookmarkSession& session, const TFloatMenuItem& item, int recentCount, int n);
+// No limit on a menu's rows.
+inline constexpr std::size_t kUnlimitedMenu = 0;
+
+// How many rows a menu may hold: the columns that fit `screenWidth` side by
+// side, each `columnWidth` wide, of `n` rows each. Wider menus would run off
+// the screen and take Qt many seconds to lay out.
+std::size_t MenuRowLimit(int screenWidth, int columnWidth, int n);
+
+// `menu` cut down to at most `limit` rows: the leading list items stay, the
+// rest goes into Range items of at most `limit` rows each, grouped again
+// while there are too many of them. Each Range is captioned with its first
+// and last captions.
+TFloatMenu LimitMenuRows(TFloatMenu menu, std::size_t limit, int n);
+
+// The bookmark menu that pops up under `view`, top level only, cut to `limit` rows.
+TFloatMenu PlanBookmarkMenu(const TBookmarkSession& session, TFloatView view, int recentCount, int n,
+                            std::size_t limit = kUnlimitedMenu);
+// What an item opens into, cut to `limit` rows; an empty list for bookmarks and separators.
+TFloatMenu PlanSubmenu(const TBookmarkSession& session, const TFloatMenuItem& item, int recentCount, int n,
+                       std::size_t limit = kUnlimitedMenu);
 
 // Building blocks, each with its own break rule.
 // Records in the given order; a break on every n-th item.
