@@ -13,7 +13,6 @@ Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
 
 import argparse
 import hashlib
-import http.server
 import importlib.util
 import json
 import os
@@ -21,11 +20,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browsers  # noqa: E402
 import desktop_e2e as e2e  # noqa: E402  (the display, bus and accessibility helpers)
 from desktop_e2e import Failure, Program, check, find, role, top_windows, wait_until, walk  # noqa: E402
 
@@ -39,34 +38,8 @@ PAGE = ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>Served page</ti
 SECOND = "<!DOCTYPE html><html><head><title>Second page</title></head><body>second</body></html>"
 
 
-class Pages:
-    """A web server on 127.0.0.1 with a port chosen by the system; it records the paths asked for."""
-
-    def __init__(self):
-        self.asked = []
-        pages = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                pages.asked.append(self.path)
-                body = (SECOND if self.path.startswith("/second") else PAGE).encode()
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
+def page(path, base):
+    return SECOND if path.startswith("/second") else PAGE
 
 
 def run(session, argv, timeout=20):
@@ -203,19 +176,10 @@ def case_autostart_on_and_off(session, binary, work, state):
     check(program.process.poll() is None, "the instance ended")
 
 
-FIREFOX_PREFS = {
+ADDON_PREFS = {
     "xpinstall.signatures.required": False,  # Firefox ESR takes the unsigned add-on of a build
     "extensions.autoDisableScopes": 0,
     "extensions.enabledScopes": 15,
-    "browser.shell.checkDefaultBrowser": False,
-    "browser.startup.homepage_override.mstone": "ignore",
-    "startup.homepage_welcome_url": "",
-    "startup.homepage_welcome_url.additional": "",
-    "browser.aboutwelcome.enabled": False,
-    "browser.sessionstore.resume_from_crash": False,
-    "datareporting.policy.dataSubmissionEnabled": False,
-    "toolkit.telemetry.reportingpolicy.firstRun": False,
-    "browser.tabs.warnOnClose": False,
     # "tslink:" goes to the desktop's handler without asking each time.
     "network.protocol-handler.external.tslink": True,
     "network.protocol-handler.expose.tslink": False,
@@ -228,11 +192,8 @@ FIREFOX_PREFS = {
 
 
 def firefox_profile(work, package):
-    profile = os.path.join(work, "firefox-profile")
+    profile = browsers.firefox_profile(work, ADDON_PREFS)
     os.makedirs(os.path.join(profile, "extensions"))
-    with open(os.path.join(profile, "user.js"), "w") as f:
-        for name, value in FIREFOX_PREFS.items():
-            f.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
     with open(os.path.join(profile, "handlers.json"), "w") as f:
         json.dump({"defaultHandlersVersion": {}, "mimeTypes": {},
                    "schemes": {"tslink": {"action": 4, "ask": False}}}, f)  # 4: the system's handler
@@ -285,11 +246,9 @@ def case_firefox_addon_hands_the_page_over(session, binary, work, state):
     pages = state["pages"]
     profile = firefox_profile(work, os.path.join(os.path.dirname(binary), "bookmark.xpi"))
     state["profile"] = profile
-    log = open(os.path.join(session.artefacts, "firefox.log"), "wb")
     env = dict(session.env, GNOME_ACCESSIBILITY="1")  # its menus on the accessibility bus
-    # Without --no-remote: the last case hands it a link as a running browser.
-    process = session.start("firefox", ["firefox-esr", "--profile", profile, pages.url], env=env, stdout=log,
-                            stderr=log)
+    # Remote: the last case hands it a link as a running browser.
+    process = browsers.start_firefox(session, profile, pages.url, env=env, remote=True)
     wait_until(lambda: "/" in pages.asked and firefox_windows(session), 60, "Firefox showing the served page")
     firefox = wait_until(lambda: e2e.application(process.pid), 30, "Firefox on the accessibility bus")
     window = firefox_windows(session)[0]
@@ -387,12 +346,7 @@ def case_chromium_extension_hands_the_page_over(session, binary, work, state):
             session.stop(process)
     extension = os.path.join(os.path.dirname(binary), "tessellink-addon")
     folder = chromium_profile(work, pages.url.rstrip("/"), extension)
-    argv = [chromium, "--user-data-dir=" + folder, "--no-first-run", "--no-default-browser-check",
-            "--password-store=basic", "--load-extension=" + extension, pages.url + "?chromium"]
-    if os.geteuid() == 0:
-        argv.insert(1, "--no-sandbox")  # Chromium refuses to run as root inside its sandbox
-    log = open(os.path.join(session.artefacts, "chromium.log"), "wb")
-    session.start("chromium", argv, stdout=log, stderr=log)
+    browsers.start_chromium(session, folder, pages.url + "?chromium", extra=["--load-extension=" + extension])
     wait_until(lambda: "/?chromium" in pages.asked, 60, "Chromium showing the served page")
     found = wait_until(lambda: run(session, ["xdotool", "search", "--onlyvisible", "--class", "chromium"]).stdout.split(),
                        20, "Chromium's window")
@@ -447,7 +401,7 @@ def main():
     os.makedirs(options.artefacts)
     work = tempfile.mkdtemp(prefix="tessellink-addons-e2e-")
     session = e2e.Session(work, options.artefacts)
-    pages = Pages()
+    pages = browsers.PageServer(page)
     state = {"pages": pages}
     failed = []
     try:

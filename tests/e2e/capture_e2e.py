@@ -14,7 +14,6 @@ Exit status: 0 passed, 1 failed, 77 skipped (a tool or browser is missing).
 """
 
 import argparse
-import http.server
 import importlib.util
 import os
 import shutil
@@ -22,12 +21,13 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browsers  # noqa: E402
 import desktop_e2e as e2e  # noqa: E402
+from browsers import xdotool  # noqa: E402
 from desktop_e2e import Failure, check, wait_until  # noqa: E402
 
 SKIP = 77
@@ -36,38 +36,11 @@ ADD_HOTKEY = 0x42 | 0x4000 | 0x8000
 QUIET_HOTKEY = 0x4E | 0x4000 | 0x8000
 PAGE_TITLE = "Capture test page"
 
-FIREFOX_PREFS = """
-user_pref("browser.shell.checkDefaultBrowser", false);
-user_pref("browser.startup.homepage_override.mstone", "ignore");
-user_pref("browser.aboutwelcome.enabled", false);
-user_pref("datareporting.policy.dataSubmissionEnabled", false);
-user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
-user_pref("browser.sessionstore.resume_from_crash", false);
-user_pref("app.update.disabledForTesting", true);
-user_pref("network.captive-portal-service.enabled", false);
-user_pref("network.connectivity-service.enabled", false);
-user_pref("browser.safebrowsing.malware.enabled", false);
-user_pref("browser.safebrowsing.phishing.enabled", false);
-"""
 
 
-class PageHandler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = ("<html><head><title>%s</title></head><body><h1>%s</h1><p>%s</p></body></html>"
-                % (PAGE_TITLE, PAGE_TITLE, self.path)).encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
-
-
-def xdotool(session, *args):
-    return subprocess.run(["xdotool", *args], env=session.env, check=False, timeout=20, capture_output=True,
-                          text=True).stdout
+def page(path, base):
+    return ("<html><head><title>%s</title></head><body><h1>%s</h1><p>%s</p></body></html>"
+            % (PAGE_TITLE, PAGE_TITLE, path))
 
 
 def browser_window(session, browser):
@@ -138,18 +111,10 @@ def tray_icons(session):
 
 
 def start_browser(session, name, url, work):
-    log = open(os.path.join(session.artefacts, name + ".log"), "wb")
     if name == "firefox-esr":
-        profile = os.path.join(work, "firefox-profile")
-        os.makedirs(profile)
-        with open(os.path.join(profile, "user.js"), "w") as f:
-            f.write(FIREFOX_PREFS)
-        argv = ["firefox-esr", "--profile", profile, "--no-remote", "--new-instance", url]
-    else:
-        argv = ["chromium", "--user-data-dir=" + os.path.join(work, "chromium-data"), "--no-first-run",
-                "--no-default-browser-check", "--password-store=basic", "--disable-gpu", "--no-sandbox",
-                "--disable-background-networking", "--disable-features=Translate", "--new-window", url]
-    return session.start(name, argv, stdout=log, stderr=log)
+        return browsers.start_firefox(session, browsers.firefox_profile(work), url, name=name, extra=["--new-instance"])
+    return browsers.start_chromium(session, os.path.join(work, "chromium-data"), url, name=name,
+                                   extra=["--new-window"])
 
 
 def read(path):
@@ -261,8 +226,8 @@ def main():
     if not os.path.exists("/usr/libexec/at-spi-bus-launcher") or importlib.util.find_spec("pyatspi") is None:
         print("skipped: the accessibility bus or pyatspi is missing (scripts/setup installs them)")
         return SKIP
-    browsers = options.browser or ["firefox-esr", "chromium"]
-    missing = [b for b in browsers if shutil.which(b) is None]
+    chosen = options.browser or ["firefox-esr", "chromium"]
+    missing = [b for b in chosen if shutil.which(b) is None]
     if missing:
         print("skipped: %s not installed (scripts/setup installs them)" % ", ".join(missing))
         return SKIP
@@ -272,8 +237,7 @@ def main():
     shutil.rmtree(options.artefacts, ignore_errors=True)
     os.makedirs(options.artefacts)
     work = tempfile.mkdtemp(prefix="tessellink-capture-")
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PageHandler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    server = browsers.PageServer(page)
     session = e2e.Session(work, options.artefacts)
     failed = []
     try:
@@ -285,8 +249,8 @@ def main():
         data = os.path.join(work, "data")
         write_settings(data)
         program = e2e.Program(session, binary, data).start()
-        for browser in browsers:
-            base = "http://127.0.0.1:%d/%s" % (server.server_address[1], browser)
+        for browser in chosen:
+            base = "%s/%s" % (server.base, browser)
             print("-- " + browser)
             started = time.monotonic()
             process = start_browser(session, browser, base, work)
@@ -294,7 +258,7 @@ def main():
                 if options.bench:
                     bench(session, program, browser, base, options.bench)
                 else:
-                    capture_cases(session, program, data, browser, base, browser, with_options=browser == browsers[0])
+                    capture_cases(session, program, data, browser, base, browser, with_options=browser == chosen[0])
                 print("   passed (%.1f s)" % (time.monotonic() - started))
             except Exception as e:
                 session.screenshot("failed-" + browser)
@@ -306,7 +270,7 @@ def main():
         program.stop()
     finally:
         session.down()
-        server.shutdown()
+        server.close()
         if os.path.exists(os.path.join(work, "data", "app.log")):
             shutil.copy(os.path.join(work, "data", "app.log"), options.artefacts)
         shutil.rmtree(work, ignore_errors=True)

@@ -10,18 +10,17 @@ Exit status: 0 passed, 1 failed, 77 skipped (a tool or both browsers missing).
 """
 
 import argparse
-import http.server
 import importlib.util
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browsers  # noqa: E402
 import desktop_e2e as e2e  # noqa: E402  (the display, the bus and the helpers)
 from desktop_e2e import Failure, check, wait_until  # noqa: E402
 
@@ -32,50 +31,18 @@ LINK_TEXT = "The dragged link"
 PAGE_TITLE = "Float drag page"
 
 
-class Pages(http.server.ThreadingHTTPServer):
-    """The test page, on a port of loopback chosen now."""
-
-    def __init__(self):
-        super().__init__(("127.0.0.1", 0), Pages.Handler)
-        self.thread = threading.Thread(target=self.serve_forever, daemon=True)
-        self.thread.start()
-
-    @property
-    def base(self):
-        return "http://127.0.0.1:%d" % self.server_address[1]
-
-    def close(self):
-        self.shutdown()
-        self.server_close()
-
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            base = "http://127.0.0.1:%d" % self.server.server_address[1]
-            if self.path.startswith("/target"):
-                body = "<!doctype html><title>Target</title><p>target</p>"
-            else:
-                # One large block link at the top left of the page, easy to grab.
-                body = ("<!doctype html><html><head><meta charset='utf-8'><title>%s</title><style>"
-                        "body{margin:0}a{display:block;width:600px;height:320px;line-height:320px;"
-                        "font-size:36px;text-align:center;background:#fe9}</style></head>"
-                        "<body><a href='%s/target.html?from=float'>%s</a></body></html>"
-                        % (PAGE_TITLE, base, LINK_TEXT))
-            data = body.encode()
-            self.send_response(200)
-            self.send_header("Content-Type", "text/html; charset=utf-8")
-            self.send_header("Content-Length", str(len(data)))
-            self.end_headers()
-            self.wfile.write(data)
-
-        def log_message(self, *args):
-            pass
+def page(path, base):
+    if path.startswith("/target"):
+        return "<!doctype html><title>Target</title><p>target</p>"
+    # One large block link at the top left of the page, easy to grab.
+    return ("<!doctype html><html><head><meta charset='utf-8'><title>%s</title><style>"
+            "body{margin:0}a{display:block;width:600px;height:320px;line-height:320px;"
+            "font-size:36px;text-align:center;background:#fe9}</style></head>"
+            "<body><a href='%s/target.html?from=float'>%s</a></body></html>" % (PAGE_TITLE, base, LINK_TEXT))
 
 
 def xdotool(session, *arguments, check_status=True):
-    result = subprocess.run(["xdotool", *arguments], env=session.env, capture_output=True, timeout=20)
-    if check_status and result.returncode != 0:
-        raise Failure("xdotool %s: %s" % (" ".join(arguments), result.stderr.decode().strip()))
-    return result.stdout.decode().strip()
+    return browsers.xdotool(session, *arguments, check_status=check_status)
 
 
 def browser_window(session, timeout=40):
@@ -87,39 +54,13 @@ def browser_window(session, timeout=40):
 
 
 def firefox(session, work, url):
-    profile = os.path.join(work, "firefox-profile")
-    os.makedirs(profile)
-    with open(os.path.join(profile, "user.js"), "w") as f:
-        for name, value in [
-            ("browser.shell.checkDefaultBrowser", "false"),
-            ("browser.startup.homepage_override.mstone", '"ignore"'),
-            ("startup.homepage_welcome_url", '""'),
-            ("startup.homepage_welcome_url.additional", '""'),
-            ("browser.aboutwelcome.enabled", "false"),
-            ("trailhead.firstrun.didSeeAboutWelcome", "true"),
-            ("datareporting.policy.dataSubmissionEnabled", "false"),
-            ("toolkit.telemetry.reportingpolicy.firstRun", "false"),
-            ("browser.sessionstore.resume_from_crash", "false"),
-            ("app.update.auto", "false"),
-            ("extensions.update.enabled", "false"),
-            ("browser.safebrowsing.update.enabled", "false"),
-            ("network.captive-portal-service.enabled", "false"),
-        ]:
-            f.write("user_pref(%r, %s);\n" % (name, value))
-    log = open(os.path.join(session.artefacts, "firefox.log"), "wb")
-    return session.start("browser", ["firefox-esr", "--profile", profile, "--no-remote", "-width", "900",
-                                     "-height", "700", url], stdout=log, stderr=log)
+    return browsers.start_firefox(session, browsers.firefox_profile(work), url,
+                                  extra=["-width", "900", "-height", "700"])
 
 
 def chromium(session, work, url):
-    profile = os.path.join(work, "chromium-profile")
-    argv = ["chromium", "--user-data-dir=" + profile, "--no-first-run", "--no-default-browser-check",
-            "--password-store=basic", "--disable-gpu", "--disable-extensions", "--window-position=0,0",
-            "--window-size=900,700", url]
-    if os.geteuid() == 0:
-        argv.insert(1, "--no-sandbox")  # Chromium refuses root with its sandbox
-    log = open(os.path.join(session.artefacts, "chromium.log"), "wb")
-    return session.start("browser", argv, stdout=log, stderr=log)
+    return browsers.start_chromium(session, os.path.join(work, "chromium-profile"), url,
+                                   extra=["--disable-extensions", "--window-position=0,0", "--window-size=900,700"])
 
 
 def drag(session, start, end, steps=25):
@@ -246,15 +187,15 @@ def main():
     if not os.path.exists("/usr/libexec/at-spi-bus-launcher") or importlib.util.find_spec("pyatspi") is None:
         print("skipped: at-spi2-core or python3-pyatspi is not installed (scripts/setup installs them)")
         return SKIP
-    browsers = []
+    chosen = []
     for name, program, start in (("firefox", "firefox-esr", firefox), ("chromium", "chromium", chromium)):
         if options.browser and name not in options.browser:
             continue
         if shutil.which(program) is None:
             print("-- %s is not installed; its case is left out" % program)
             continue
-        browsers.append((name, start))
-    if not browsers:
+        chosen.append((name, start))
+    if not chosen:
         print("skipped: neither firefox-esr nor chromium is installed (scripts/setup installs them)")
         return SKIP
     binary = os.path.join(options.bin, "tessellink")
@@ -264,11 +205,11 @@ def main():
     os.makedirs(options.artefacts)
     work = tempfile.mkdtemp(prefix="tessellink-float-e2e-")
     session = e2e.Session(work, options.artefacts)
-    pages = Pages()
+    pages = browsers.PageServer(page)
     failed = []
     try:
         session.up()
-        for name, start in browsers:
+        for name, start in chosen:
             print("-- a link dragged from %s onto the float button" % name)
             started = time.monotonic()
             try:
