@@ -110,9 +110,7 @@ TOptionForm::TOptionForm(TXMLAppSettingType& settings, fs::path dataFolder, cons
   resize(std::max(520, sizeHint().width()), std::max(430, sizeHint().height()));
 }
 
-TOptionForm::~TOptionForm() {
-  if (hotkeysOff_ && SuspendHotkeys) SuspendHotkeys(false);
-}
+TOptionForm::~TOptionForm() = default;
 
 QPushButton* TOptionForm::Button(const char* objectName) const {
   return findChild<QPushButton*>(QString::fromLatin1(objectName));
@@ -406,7 +404,6 @@ void TOptionForm::accept() {
     return;
   }
   WriteOptionValues(settings_, v);
-  if (ApplyHotkeys) ApplyHotkeys();
   if (runAtStartup_->isChecked() != env_.IsRunAtStartup()) env_.SetRunAtStartup(runAtStartup_->isChecked());
   try {
     SaveSettings(settings_, dataFolder_);
@@ -415,22 +412,6 @@ void TOptionForm::accept() {
     return;
   }
   QDialog::accept();
-}
-
-void TOptionForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!hotkeysOff_) {
-    hotkeysOff_ = true;
-    if (SuspendHotkeys) SuspendHotkeys(true);
-  }
-}
-
-void TOptionForm::done(int result) {
-  if (hotkeysOff_) {
-    hotkeysOff_ = false;
-    if (SuspendHotkeys) SuspendHotkeys(false);
-  }
-  QDialog::done(result);
 }
 
 void TOptionForm::Open(const std::string& url) {

@@ -46,11 +46,6 @@ class TOptionForm : public QDialog {
   ~TOptionForm() override;
 
   // ---- hooks the window hands in; each may stay empty
-  // Called with true when the dialog shows and false when it closes: the
-  // global hotkeys must not fire while their boxes take keys.
-  std::function<void(bool off)> SuspendHotkeys;
-  // After OK wrote the three hotkeys.
-  std::function<void()> ApplyHotkeys;
   // Opens a link in the browser ("click here", "Forget password?").
   TUrlLauncher OpenUrl;
   // Runs the browser entry dialog; exec by default.
@@ -98,14 +93,10 @@ class TOptionForm : public QDialog {
 
  public slots:
   void accept() override;
-  void done(int result) override;
   void AddBrowser();
   void ModifyBrowser();
   void DeleteBrowser();
   void SetDefaultBrowser();
-
- protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
   QWidget* BuildGeneralPage();
@@ -129,7 +120,6 @@ class TOptionForm : public QDialog {
   IUserQuestions& questions_;
   TOptionValues shown_;  // what was read: the hidden values pass through
   TXMLBrowserSettingType browsers_;
-  bool hotkeysOff_ = false;
 
   QTabWidget* pages_ = nullptr;
   QCheckBox* runAtStartup_ = nullptr;

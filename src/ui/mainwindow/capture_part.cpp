@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QDialog>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <QKeySequence>
@@ -18,9 +17,9 @@
 #include "platform/linux/x11_desktop.h"
 #include "settings/app_settings.h"
 #include "ui/dialogs/bookmark_ex_form.h"
-#include "ui/dialogs/options_form.h"
 #include "ui/dialogs/options_hotkey_edit.h"
 #include "ui/dialogs/tag_edit.h"
+#include "ui/mainwindow/tools_part.h"
 #include "ui/mainwindow/window_parts.h"
 
 namespace tessellink {
@@ -88,26 +87,25 @@ TCapturePart::TCapturePart(TBkMainForm& window, IDesktopWindows* desktop, TGloba
   }
   ApplyHotkeys();
   UpdateTrayHints();
-  // The options dialog is made by the window: its keys must not fire the
-  // hotkeys while it is open, and what it saved counts once it closes.
-  window_.installEventFilter(this);
-}
-
-TCapturePart::~TCapturePart() = default;
-
-bool TCapturePart::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &window_ && event->type() == QEvent::ChildAdded) {
-    QObject* child = static_cast<QChildEvent*>(event)->child();
-    if (child->inherits("tessellink::TOptionForm")) child->installEventFilter(this);
-  } else if (watched != &window_ && watched->inherits("tessellink::TOptionForm")) {
-    if (event->type() == QEvent::Show && hotkeys_) hotkeys_->Suspend(true);
-    if (event->type() == QEvent::Hide) {
-      if (hotkeys_) hotkeys_->Suspend(false);
+  // The options dialog's hotkey boxes must get the keys while it is open,
+  // and what it saved counts once it has closed.
+  tools_ = TToolsPart::Of(window_);
+  if (tools_) {
+    tools_->SuspendHotkeys = [this](bool off) {
+      if (hotkeys_) hotkeys_->Suspend(off);
+    };
+    tools_->AfterOptions = [this] {
       ApplyHotkeys();
       UpdateTrayHints();
-    }
+    };
   }
-  return QObject::eventFilter(watched, event);
+}
+
+TCapturePart::~TCapturePart() {
+  if (tools_) {
+    tools_->SuspendHotkeys = nullptr;
+    tools_->AfterOptions = nullptr;
+  }
 }
 
 void TCapturePart::Log(const std::string& line) {

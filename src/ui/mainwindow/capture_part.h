@@ -5,6 +5,7 @@
 // offscreen) the capture and the hotkeys are off.
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ class QSystemTrayIcon;
 namespace tessellink {
 
 class TBrowserHelper;
+class TToolsPart;
 class TX11Desktop;
 
 class TCapturePart : public QObject, public TWindowPart {
@@ -50,9 +52,6 @@ class TCapturePart : public QObject, public TWindowPart {
   std::unique_ptr<TX11Desktop> ownDesktop;
   std::unique_ptr<TGlobalHotkeys> ownHotkeys;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   bool CapturePage(TBrowserHelper& helper, TWindowId window);
   void AddQuietly(TBrowserHelper& helper, TWindowId window, bool fromTray);
@@ -66,6 +65,7 @@ class TCapturePart : public QObject, public TWindowPart {
   QSystemTrayIcon* captureIcon_ = nullptr;
   QSystemTrayIcon* quietIcon_ = nullptr;
   bool busy_ = false;
+  QPointer<TToolsPart> tools_;  // whose options dialog suspends the hotkeys
 };
 
 // Fills "Add new bookmark" from an add request's lines ("[Tessellink]",

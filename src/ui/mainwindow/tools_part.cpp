@@ -16,7 +16,8 @@
 namespace tessellink {
 
 TToolsPart::TToolsPart(TBkMainForm& window, std::unique_ptr<IEnvironmentServices> env)
-    : window_(window), env_(env ? std::move(env) : std::make_unique<TLinuxEnvironment>()) {
+    : QObject(&window), window_(window), env_(env ? std::move(env) : std::make_unique<TLinuxEnvironment>()) {
+  setObjectName("ToolsPart");
   TBookmarkSession& session = window_.Session();
   cloud_ = std::make_unique<TTagCloud>(*window_.Views(), session, session.DataFolder() / kTagCloudHeaderFileName,
                                        window_.Questions(), session.Builder().RunLog);
@@ -34,8 +35,6 @@ TToolsPart::~TToolsPart() = default;
 void TToolsPart::ShowOptions() {
   TOptionForm form(window_.Settings(), window_.Session().DataFolder(), *env_, window_.BookmarkIni(),
                    window_.Questions(), &window_);
-  form.SuspendHotkeys = SuspendHotkeys;
-  form.ApplyHotkeys = ApplyHotkeys;
   form.RunDialog = [this](QDialog& d) { return window_.RunDialog(d); };
   form.ChangePassword = ChangePassword ? ChangePassword : ChangePasswordCommand(window_);
   form.CreateAccount = CreateAccount;
@@ -55,12 +54,24 @@ void TToolsPart::ShowOptions() {
       return account() != before;
     };
   }
-  const int result = window_.RunDialog(form);
+  if (SuspendHotkeys) SuspendHotkeys(true);
+  int result = QDialog::Rejected;
+  try {
+    result = window_.RunDialog(form);
+  } catch (...) {
+    if (SuspendHotkeys) SuspendHotkeys(false);
+    throw;
+  }
+  if (SuspendHotkeys) SuspendHotkeys(false);
   // The browser list changes at once, whatever the result.
   if (auto* bar = qobject_cast<TBrowserToolBar*>(window_.BrowserToolBar())) bar->Reload();
-  if (result != QDialog::Accepted) return;
-  if (TSyncPart* sync = SyncPartOf(window_)) sync->ApplyInterval();
+  if (result == QDialog::Accepted)
+    if (TSyncPart* sync = SyncPartOf(window_)) sync->ApplyInterval();
   if (AfterOptions) AfterOptions();
+}
+
+TToolsPart* TToolsPart::Of(TBkMainForm& window) {
+  return window.findChild<TToolsPart*>("ToolsPart", Qt::FindDirectChildrenOnly);
 }
 
 void TToolsPart::CheckDuplicates() {

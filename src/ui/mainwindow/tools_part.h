@@ -2,7 +2,7 @@
 // The tools of the main window: the options dialog, the tag cloud and the
 // duplicate scan. The global hotkeys are not the part's; the hooks below are
 // where they plug in (switched off while the options dialog is open, applied
-// after its OK).
+// again when it has closed).
 
 #include <QObject>
 
@@ -23,20 +23,23 @@ class TToolsPart : public QObject, public TWindowPart {
   explicit TToolsPart(TBkMainForm& window, std::unique_ptr<IEnvironmentServices> env = nullptr);
   ~TToolsPart() override;
 
+  // True before the options dialog shows, false once it closed: the global
+  // hotkeys must not take the keys its hotkey boxes are given.
   std::function<void(bool off)> SuspendHotkeys;
-  std::function<void()> ApplyHotkeys;
   // "Create Account..." and "Change Password..." of the options dialog; the
   // synchronisation part's when left empty.
   std::function<bool()> CreateAccount;
   std::function<std::optional<std::string>(const std::string& user)> ChangePassword;
-  // After the options dialog closed with OK (the settings are saved) and the
-  // synchronisation timer took the new interval: the hotkeys and the tray
-  // hints follow them.
+  // After the options dialog closed, whatever its result, and after the
+  // synchronisation timer took a new interval: the hotkeys and the tray
+  // hints follow the settings.
   std::function<void()> AfterOptions;
 
   void ShowOptions();
   void CheckDuplicates();
   TTagCloud& Cloud() { return *cloud_; }
+  // The installed part of `window`, if any.
+  static TToolsPart* Of(TBkMainForm& window);
   const IEnvironmentServices& Environment() const { return *env_; }
 
  private:

@@ -232,30 +232,6 @@ class OptionFormTest : public QObject {
     QCOMPARE(form.Interval()->value(), 2000);
   }
 
-  void hotkeysAreOffWhileTheDialogIsOpen() {
-    Folder f;
-    std::vector<bool> calls;
-    int applied = 0;
-    {
-      TOptionForm form(f.settings, f.dir.path(), f.env, f.ini, f.questions);
-      form.SuspendHotkeys = [&](bool off) { calls.push_back(off); };
-      form.ApplyHotkeys = [&] { ++applied; };
-      form.show();
-      QCOMPARE(calls, std::vector<bool>{true});
-      Ok(form);
-      QCOMPARE(calls, (std::vector<bool>{true, false}));
-      QCOMPARE(applied, 1);
-    }
-    {
-      TOptionForm form(f.settings, f.dir.path(), f.env, f.ini, f.questions);
-      form.SuspendHotkeys = [&](bool off) { calls.push_back(off); };
-      form.show();
-      form.reject();
-    }
-    QCOMPARE(calls, (std::vector<bool>{true, false, true, false}));
-    QCOMPARE(applied, 1);
-  }
-
   void hotkeyBoxTakesKeysAndClearsWithBackspace() {
     QWidget box;
     auto* layout = new QVBoxLayout(&box);

@@ -121,13 +121,20 @@ class ToolsPartTest : public QObject {
     int applied = 0;
     part.SuspendHotkeys = [&](bool off) { suspended.push_back(off); };
     part.AfterOptions = [&] { ++applied; };
-    f.onDialog = [](QDialog& d) { d.reject(); };
+    // Off while the dialog is open, whatever it ends with; applied again afterwards.
+    std::vector<bool> whileOpen;
+    f.onDialog = [&](QDialog& d) {
+      whileOpen = suspended;
+      d.reject();
+    };
     part.ShowOptions();
+    QCOMPARE(whileOpen, std::vector<bool>{true});
     QCOMPARE(suspended, (std::vector<bool>{true, false}));
-    QCOMPARE(applied, 0);
+    QCOMPARE(applied, 1);
     f.onDialog = [](QDialog& d) { d.accept(); };
     part.ShowOptions();
-    QCOMPARE(applied, 1);
+    QCOMPARE(suspended, (std::vector<bool>{true, false, true, false}));
+    QCOMPARE(applied, 2);
   }
 
   void duplicateDeleteShowsTheWholeListAfterwards() {
