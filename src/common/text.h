@@ -20,6 +20,8 @@ bool IsValidUtf8(std::string_view text);
 std::size_t FindInvalidUtf8(std::string_view text);
 // The text with every byte that is not part of valid UTF-8 replaced by U+FFFD.
 std::string RepairUtf8(std::string_view bytes);
+// Appends the UTF-8 bytes of one code point (at most U+10FFFF).
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);

@@ -114,6 +114,16 @@ TEST(Utf8, ValidityAndCharacterCount) {
   EXPECT_EQ(FindInvalidUtf8("ok\xe9ok"), 2u);
   EXPECT_EQ(RepairUtf8("caf\xe9 \xed\xa0\x80 €"), "caf\uFFFD \uFFFD\uFFFD\uFFFD €");
   EXPECT_EQ(RepairUtf8("clean €"), "clean €");
+  // Each length's first and last code point.
+  const std::pair<char32_t, std::string_view> encodings[] = {
+      {0x0, std::string_view("\0", 1)}, {0x7F, "\x7F"},         {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},               {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},     {0x10FFFF, "\xF4\x8F\xBF\xBF"}};
+  for (const auto& [cp, bytes] : encodings) {
+    std::string out = "<";
+    AppendUtf8(out, cp);
+    EXPECT_EQ(out, "<" + std::string(bytes)) << std::hex << static_cast<uint32_t>(cp);
+  }
 }
 
 struct CommaCase {
