@@ -134,7 +134,8 @@ void TImportForm::BuildPages() {
     const std::pair<const char*, QString> buttons[] = {
         {"rbIE", "Internet Explorer"},
         {"rbFirefox", "Mozilla Firefox"},
-        {"rbWeb", "Web (" + Q(settings_.PostsApiUrl()) + ")"},
+        // Without a service address there is nothing to put in parentheses.
+        {"rbWeb", settings_.PostsApiUrl().empty() ? QStringLiteral("Web") : "Web (" + Q(settings_.PostsApiUrl()) + ")"},
         {"rbXbel", "XBEL bookmark file"},
         {"rbOpera", "Opera"},
         {"rbPowermarks", "Powermarks"}};

@@ -138,6 +138,9 @@ class ImportWizardTest : public QObject {
       if (qobject_cast<QAbstractButton*>(child) || qobject_cast<QLineEdit*>(child))
         QVERIFY2(!child->accessibleName().isEmpty(), qPrintable(child->objectName()));
     }
+    // Settings without the service's address.
+    w.settings.SetPostsApiUrl("");
+    QCOMPARE(w.Make().findChild<QRadioButton*>("rbWeb")->text(), QStringLiteral("Web"));
   }
 
   // Each source read from a real file and merged into the open document,
