@@ -61,7 +61,7 @@ void TClipboardWatcher::Deal(const QString& text, bool onClipboard) {
   }
   const QString address = QString::fromStdString(message->address);
   const QString title = QString::fromStdString(message->title);
-  window_.ShowAddBookmark(address, title);
+  window_.ShowAddRequest(SplitLines(bytes));
   Log("bookmarkex form destroy");
   if (log_ != nullptr) log_->SaveLog();
   emit AddTaken(address, title);

@@ -49,8 +49,10 @@ std::string TBrowserHelper::PageAddressOf(TWindowId window) {
   const TCaptureWaits waits = CaptureWaitsFor(BrowserKindOf(desktop_.ClassOf(window)), longWaits_);
   QClipboard* clipboard = QGuiApplication::clipboard();
   // Emptied even when it holds no text: while it is ours, the browser's copy
-  // shows as the ownership passing to it.
+  // shows as the ownership passing to it. The primary selection likewise, so
+  // that text the user selected before is never taken for the address.
   clipboard->clear();
+  if (clipboard->supportsSelection()) clipboard->clear(QClipboard::Selection);
 
   desktop_.Activate(window);
   Wait(waits.afterActivate, {});
@@ -77,8 +79,10 @@ std::string TBrowserHelper::PageAddressOf(TWindowId window) {
     text = clipboard->text().toStdString();
     if (text.empty()) Wait(50, {});
   }
-  // The address bar's text stays selected after Alt+D: the primary selection.
-  if (text.empty() && clipboard->supportsSelection()) text = clipboard->text(QClipboard::Selection).toStdString();
+  // The address bar's text stays selected after Alt+D: the primary selection,
+  // once the browser has taken it from us.
+  if (text.empty() && clipboard->supportsSelection() && !clipboard->ownsSelection())
+    text = clipboard->text(QClipboard::Selection).toStdString();
   const std::string address = AddressFromClipboard(text);
   if (log_) log_->LogFmt("url is %s,hwnd is %x", address.c_str(), static_cast<unsigned>(window));
   return address;

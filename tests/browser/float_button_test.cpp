@@ -208,6 +208,8 @@ class FloatButtonTest : public QObject {
     QTest::addColumn<bool>("clipboardCleared");
     QTest::newRow("link form") << "[Tessellink]\r\nhttp://h.example/\r\nH page\r\n" << true << "http://h.example/"
                                << "H page" << true;
+    QTest::newRow("Firefox's caption end is cut") << "[Tessellink]\r\nhttp://f.example/\r\nF page - Mozilla Firefox"
+                                                 << true << "http://f.example/" << "F page " << true;
     QTest::newRow("Opera form, other letter case") << "[TESSELLINK]\nhttp://o.example/\nO page" << true
                                                    << "http://o.example/" << "O page" << true;
     QTest::newRow("2049 characters are ignored")

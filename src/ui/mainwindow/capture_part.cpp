@@ -45,18 +45,9 @@ QIcon BadgeIcon(const QColor& colour) {
 
 }  // namespace
 
-void ShowAddBookmark(TBkMainForm& window, const std::vector<std::string>& lines, IDesktopWindows* desktop) {
-  TBookmarkExForm* form = window.AddBookmarkForm();
-  const TAddRequest request = AddRequestFromLines(lines, form->TitleBox()->text().toStdString());
-  window.ShowAddBookmark(request.link ? Q(*request.link) : form->LinkBox()->text(),
-                         request.title ? Q(*request.title) : form->TitleBox()->text());
-  if (request.tags) form->TagsBox()->setText(Q(*request.tags));
-  // A window of its own that the user switches to, whatever was in front.
-  if (desktop) desktop->Activate(static_cast<TWindowId>(form->winId()));
-}
-
 TCapturePart::TCapturePart(TBkMainForm& window, IDesktopWindows* desktop, TGlobalHotkeys* hotkeys)
     : window_(window), desktop_(desktop), hotkeys_(hotkeys) {
+  window_.SetDesktopWindows(desktop_);
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     captureIcon_ = new QSystemTrayIcon(BadgeIcon(QColor(0x2a, 0x6f, 0xd6)), this);
     captureIcon_->setObjectName("CaptureTrayIcon");
@@ -102,6 +93,7 @@ TCapturePart::TCapturePart(TBkMainForm& window, IDesktopWindows* desktop, TGloba
 }
 
 TCapturePart::~TCapturePart() {
+  window_.SetDesktopWindows(nullptr);
   if (tools_) {
     tools_->SuspendHotkeys = nullptr;
     tools_->AfterOptions = nullptr;
@@ -158,7 +150,7 @@ bool TCapturePart::CapturePage(TBrowserHelper& helper, TWindowId window) {
   const std::string title = helper.PageTitleOf(window);
   const std::string address = helper.PageAddressOf(window);
   if (title.empty() || address.empty()) return false;
-  ShowAddBookmark(window_, {"[Tessellink]", address, title}, desktop_);
+  window_.ShowAddRequest({"[Tessellink]", address, title});
   return true;
 }
 

@@ -68,8 +68,4 @@ class TCapturePart : public QObject, public TWindowPart {
   QPointer<TToolsPart> tools_;  // whose options dialog suspends the hotkeys
 };
 
-// Fills "Add new bookmark" from an add request's lines ("[Tessellink]",
-// address, title) and brings it to the front.
-void ShowAddBookmark(TBkMainForm& window, const std::vector<std::string>& lines, IDesktopWindows* desktop = nullptr);
-
 }  // namespace tessellink

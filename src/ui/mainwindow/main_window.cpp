@@ -171,6 +171,8 @@ TBkMainForm::TBkMainForm(TBookmarkSession& session, TXMLAppSettingType& settings
 TBkMainForm::~TBkMainForm() {
   if (!layoutSaved_) SaveLayout();
   while (!parts_.empty()) parts_.pop_back();  // the last added goes first
+  delete addForm_;  // a window of its own, not a child
+  addForm_ = nullptr;
   sharing_.reset();  // joins its workers before anything they report to goes
   session_.RemoveListener(this);
   // The children go after this body; the focus they give up must not reach a half-gone window.

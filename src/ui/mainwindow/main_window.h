@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "session/bookmark_session.h"
@@ -33,6 +34,7 @@ class TXMLAppSettingType;
 class IUserQuestions;
 class TBookmarkViews;
 class TBookmarkExForm;
+class IDesktopWindows;
 class TSearchForm;
 class TShareCommands;
 class TQtDispatcher;
@@ -109,6 +111,13 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   QMenu* TrayMenu() const { return trayMenu_; }
   // The sharing commands, made at their first use (they need the data folder).
   TShareCommands& Sharing();
+  // An add request's lines ("[Tessellink]", address, title), whichever way
+  // it came: "Add new bookmark" filled from them and switched to. Fewer lines
+  // fill less, and the title loses the browser's "- Mozilla Firefox".
+  void ShowAddRequest(const std::vector<std::string>& lines);
+  // Switches to the add window through the desktop when there is one (X11);
+  // null: Qt's own activation.
+  void SetDesktopWindows(IDesktopWindows* desktop) { desktop_ = desktop; }
 
  public slots:
   // What a hand-over from a second start asks for.
@@ -221,6 +230,7 @@ class TBkMainForm : public QMainWindow, private ISessionListener {
   std::function<void()> afterNewFile_;
   QMenu* trayMenu_ = nullptr;
   TBookmarkExForm* addForm_ = nullptr;
+  IDesktopWindows* desktop_ = nullptr;
   bool exiting_ = false;
   bool layoutSaved_ = false;
   bool viewStateRestored_ = false;  // the last folder and sort, once, with the first file

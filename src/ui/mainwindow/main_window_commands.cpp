@@ -11,6 +11,8 @@
 #include <QTreeView>
 
 #include "app/user_questions.h"
+#include "browser/core/desktop_windows.h"
+#include "browser/core/page_capture_rules.h"
 #include "session/bookmark_session.h"
 #include "settings/app_settings.h"
 #include "settings/password_scramble.h"
@@ -390,8 +392,19 @@ void TBkMainForm::DeleteBundle() {
 }
 
 TBookmarkExForm* TBkMainForm::AddBookmarkForm() {
-  if (!addForm_) addForm_ = new TBookmarkExForm(session_, questions_, formIni_.Path(), this);
+  // A window of its own on the desktop: a capture or drop must reach it while
+  // the main window is minimised or in the tray. The window deletes it.
+  if (!addForm_) addForm_ = new TBookmarkExForm(session_, questions_, formIni_.Path(), nullptr);
   return addForm_;
+}
+
+void TBkMainForm::ShowAddRequest(const std::vector<std::string>& lines) {
+  TBookmarkExForm* form = AddBookmarkForm();
+  const TAddRequest request = AddRequestFromLines(lines, form->TitleBox()->text().toStdString());
+  ShowAddBookmark(request.link ? QString::fromStdString(*request.link) : form->LinkBox()->text(),
+                  request.title ? QString::fromStdString(*request.title) : form->TitleBox()->text());
+  if (request.tags) form->TagsBox()->setText(QString::fromStdString(*request.tags));
+  if (desktop_) desktop_->Activate(static_cast<TWindowId>(form->winId()));
 }
 
 void TBkMainForm::ShowAddBookmark(const QString& address, const QString& title) {

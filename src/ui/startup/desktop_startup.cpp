@@ -18,6 +18,7 @@
 #include "browser/clipboard_watcher.h"
 #include "browser/core/window_reuse.h"
 #include "common/errors.h"
+#include "common/text.h"
 #include "platform/linux/instance_channel.h"
 #include "platform/linux/instance_lock.h"
 #include "platform/linux/program_starter.h"
@@ -295,10 +296,12 @@ void TDesktopStartup::ReceiveHandOver(const QString& text) {
     if (log_) log_->Log("not a hand-over message; ignored");
     return;
   }
-  Raise();
   // The clipboard watcher acts on it as on a message left on the clipboard.
   auto* watcher = window_->findChild<TClipboardWatcher*>();
   if (handOver->kind == THandOver::Kind::Open) {
+    // The user asked for a file: it is shown. An add request shows only the
+    // add window.
+    Raise();
     log_->Log("hand-over: open " + handOver->file);
     log_->SaveLog();
     const QString file = QString::fromStdString(handOver->file);
@@ -316,7 +319,7 @@ void TDesktopStartup::ReceiveHandOver(const QString& text) {
     if (watcher != nullptr)
       watcher->TakeHandOver(text);
     else
-      window_->ShowAddBookmark(address, title);
+      window_->ShowAddRequest(SplitLines(text.toStdString()));
   }
 }
 

@@ -210,12 +210,12 @@ class CapturePartTest : public QObject {
   }
 
   void addRequestLinesFillTheAddWindow() {
-    ShowAddBookmark(*window_, {"[Tessellink]", "http://www.example.com/", "Welcome to the Example Shop - Mozilla Firefox"});
+    window_->ShowAddRequest({"[Tessellink]", "http://www.example.com/", "Welcome to the Example Shop - Mozilla Firefox"});
     TBookmarkExForm* form = window_->AddBookmarkForm();
     QCOMPARE(form->TitleBox()->text(), QString("Welcome to the Example Shop "));
     QCOMPARE(form->TagsBox()->text(), QString("Example Shop"));
     // Two lines: the link and the tags change, the title stays.
-    ShowAddBookmark(*window_, {"[Tessellink]", "http://other.example/"});
+    window_->ShowAddRequest({"[Tessellink]", "http://other.example/"});
     QCOMPARE(form->TitleBox()->text(), QString("Welcome to the Example Shop "));
     QCOMPARE(form->LinkBox()->text(), QString("http://other.example/"));
   }
