@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "app/run_log.h"
 #include "browser/core/link_drop.h"
 #include "settings/app_settings.h"
 #include "ui/mainwindow/main_window.h"
@@ -112,9 +113,11 @@ TfrmDropBin::TfrmDropBin(TBkMainForm& window, QMenu* settingMenu)
   connect(&clickTimer_, &QTimer::timeout, this, &TfrmDropBin::ClickTick);
   // The hint follows the main window's title, which names the open file.
   connect(&window_, &QWidget::windowTitleChanged, this, [this](const QString& title) { setToolTip(title); });
+  window_.Session().AddListener(this);
 }
 
 TfrmDropBin::~TfrmDropBin() {
+  window_.Session().RemoveListener(this);
   // The tray's menu outlives the button: take the commands out of it.
   if (pmSetting_ != ownSettingMenu_)
     for (QAction* a : actions()) pmSetting_->removeAction(a);
@@ -238,6 +241,19 @@ void TfrmDropBin::BuildBookmarkMenu() {
   AddItems(pmXbel_, PlanBookmarkMenu(window_.Session(), layout_.view, RecentCount(), itemsPerColumn_, menuRowLimit_));
 }
 
+void TfrmDropBin::DropBookmarkMenu() {
+  if (submenus_.empty() && pmXbel_->isEmpty()) return;
+  pmXbel_->hide();
+  // A menu's own signal may be running: they go once it has returned.
+  for (const QPointer<QMenu>& m : submenus_)
+    if (m) m->deleteLater();
+  submenus_.clear();
+  for (QAction* a : pmXbel_->actions()) {
+    pmXbel_->removeAction(a);
+    if (a->parent() == pmXbel_) a->deleteLater();
+  }
+}
+
 void TfrmDropBin::AddItems(QMenu* menu, const TFloatMenu& items) {
   static const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
   static const QIcon bookmarkIcon = style()->standardIcon(QStyle::SP_FileLinkIcon);
@@ -282,7 +298,11 @@ void TfrmDropBin::OpenBookmark(QAction* action) {
   if (sender() != action->parent()) return;
   const auto node = pugi::xml_node(reinterpret_cast<pugi::xml_node_struct*>(data.value<quintptr>()));
   if (!IsBookmarkNode(node)) return;
-  window_.Commands().OpenInBrowser(TXMLBookmarkType(node));
+  // Only opened: a visit counts from the main window's lists.
+  const std::string href(TXMLBookmarkType(node).Href());
+  const TUrlLauncher& open = window_.Commands().BrowserLauncher();
+  if ((!open || !open(href)) && window_.Session().Builder().RunLog)
+    window_.Session().Builder().RunLog->Log("could not open " + href);
 }
 
 void TfrmDropBin::PopupBookmarkMenu() {

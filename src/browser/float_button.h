@@ -12,6 +12,7 @@
 
 #include "browser/core/float_layout.h"
 #include "browser/core/float_menus.h"
+#include "session/bookmark_session.h"
 #include "session/layout_files.h"
 
 class QAction;
@@ -23,7 +24,7 @@ namespace tessellink {
 
 class TBkMainForm;
 
-class TfrmDropBin : public QWidget {
+class TfrmDropBin : public QWidget, private ISessionListener {
   Q_OBJECT
  public:
   // `settingMenu`: the menu to fill with the settings commands (the tray's);
@@ -88,6 +89,10 @@ class TfrmDropBin : public QWidget {
   void ClickTick();
   void PopupBookmarkMenu();
   void AddItems(QMenu* menu, const TFloatMenu& items);
+  // The menus hold the document's elements: they go with the elements.
+  void BeforeReset() override { DropBookmarkMenu(); }
+  void BeforeRemove(const TItemEvent&) override { DropBookmarkMenu(); }
+  void DropBookmarkMenu();
   void OpenBookmark(QAction* action);
   int RecentCount() const;
   void SetDimmed(bool dimmed);

@@ -139,8 +139,11 @@ class FloatButtonTest : public QObject {
     QCOMPARE(Captions(work).size(), 3);
     OpenSubmenu(projects);
     QCOMPARE(Captions(projects), QStringList{"P1"});
+    // Opened only: no visit is written to the file.
+    const std::string before = test::ReadFile(f.dir / "default.xbel");
     Item(projects, "P1")->trigger();
     QCOMPARE(f.opened, (std::vector<std::string>{"http://p1.example/"}));
+    QCOMPARE(test::ReadFile(f.dir / "default.xbel"), before);
     OpenSubmenu(Submenu(top, "Hot List"));
     QCOMPARE(Captions(Submenu(top, "Hot List")), QStringList{"W1"});
     OpenSubmenu(Submenu(top, "Recent"));
@@ -181,6 +184,35 @@ class FloatButtonTest : public QObject {
     QVERIFY(items[4]->property("columnBreak").toBool());
     QVERIFY(!items[3]->property("columnBreak").toBool());
     QVERIFY(!items[5]->property("columnBreak").toBool());
+  }
+
+  // The menus hold the document's elements: a removal or a new document
+  // takes them away, open or not, before the elements go.
+  void menusGoWithTheElementsTheyShow() {
+    Fixture f;
+    TfrmDropBin* b = f.Button();
+    b->Command("actDefaultView")->trigger();
+    for (int round = 0; round < 2; ++round) {
+      if (round == 1) {
+        test::WriteFile(f.dir / "default.xbel", Doc());
+        f.session.Open(f.dir / "default.xbel");
+      }
+      b->BuildBookmarkMenu();
+      b->BookmarkMenu()->popup(QPoint(0, 0));
+      QPointer<QMenu> work = Submenu(b->BookmarkMenu(), "Work");
+      QVERIFY(work);
+      OpenSubmenu(work);
+      if (round == 0) {
+        const TXMLElement gone[] = {f.session.Root().Folder()[0]};
+        f.session.Remove(std::span<const TXMLElement>(gone));
+      } else {
+        f.session.Open(f.dir / "default.xbel");
+      }
+      QVERIFY(!b->BookmarkMenu()->isVisible());
+      QVERIFY(b->BookmarkMenu()->actions().isEmpty());
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QVERIFY(work.isNull());
+    }
   }
 
   void aMenuLongerThanTheLimitOpensThroughRanges() {
