@@ -40,7 +40,8 @@ TDesktopArguments ParseDesktopArguments(const std::vector<std::string>& args) {
 }
 
 std::string DesktopUsageText() {
-  return "Usage: tessellink [--data-folder DIR] [--version] [tslink:LINK | FILE.xbel | '|ADDRESS']\n"
+  return "Usage: tessellink [--data-folder DIR] [tslink:LINK | FILE.xbel | '|ADDRESS']\n"
+         "       tessellink --help | --version\n"
          "\n"
          "Starts the bookmark manager, or hands the link or file to the one already running.\n"
          "  --data-folder DIR  the folder of AppSetting.xml, Browser.xml and default.xbel\n"

@@ -94,7 +94,7 @@ class TessellinkProcessTest : public QObject {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("firstLine");
     QTest::newRow("version") << "--version" << QStringLiteral("tessellink " TESSELLINK_PROJECT_VERSION);
-    QTest::newRow("help") << "--help" << QStringLiteral("Usage: tessellink [--data-folder DIR] [--version]");
+    QTest::newRow("help") << "--help" << QStringLiteral("Usage: tessellink [--data-folder DIR] [tslink:LINK | FILE.xbel | '|ADDRESS']");
   }
   void versionAndHelpNeedNoDisplay() {
     QFETCH(QString, option);
