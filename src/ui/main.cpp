@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop_arguments.h"
 #include "platform/linux/browser_detection.h"
 #include "platform/linux/heap_tuning.h"
 #include "platform/linux/linux_environment.h"
@@ -14,6 +15,13 @@
 int main(int argc, char** argv) {
   using namespace tessellink;
   StartWithHugePageHeap(argv);
+  // Help, the version and wrong usage need no display: answer before Qt looks for one.
+  if (const TDesktopArguments early = ParseDesktopArguments({argv + 1, argv + argc});
+      early.help || early.version || !early.error.empty()) {
+    TDesktopStartup answer({argv + 1, argv + argc}, TStartupServices{});
+    answer.Begin();
+    return answer.ExitCode();
+  }
   std::optional<TDisplayGuard> guard(std::in_place);
   QApplication app(argc, argv);
   guard.reset();

@@ -15,13 +15,10 @@
 #include "common/atomic_file.h"
 #include "common/errors.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "platform/linux/desktop_file.h"
 
 extern char** environ;
-
-#ifndef TESSELLINK_VERSION
-#define TESSELLINK_VERSION ""
-#endif
 
 namespace tessellink {
 
@@ -410,7 +407,7 @@ std::string TLinuxEnvironment::DefaultBrowserCommand() const {
   return {};
 }
 
-std::string TLinuxEnvironment::FileVersionText() const { return TESSELLINK_VERSION; }
+std::string TLinuxEnvironment::FileVersionText() const { return kProgramVersion; }
 
 // Callers only ask whether the system is newer than Windows 2000; every system
 // this build runs on counts as newer.
