@@ -31,6 +31,7 @@ check_entry() {  # FILE
   update-desktop-database -q "$data/applications"
   local handler
   handler=$(env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID \
+    -u MATE_DESKTOP_SESSION_ID -u DISPLAY -u WAYLAND_DISPLAY \
     XDG_DATA_DIRS="$data" XDG_DATA_HOME="$work/empty" XDG_CONFIG_HOME="$work/empty" XDG_CONFIG_DIRS="$work/empty" \
     xdg-mime query default x-scheme-handler/tslink)
   [ "$handler" = tessellink.desktop ] || { echo "$file: tslink: opens with '$handler'"; return 1; }
