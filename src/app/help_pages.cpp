@@ -2,21 +2,17 @@
 
 #include <system_error>
 
+#include "app/data_folder.h"
+
 namespace tessellink {
 
 namespace fs = std::filesystem;
 
 fs::path HelpFolderFor(const fs::path& executableFolder) {
   if (executableFolder.empty()) return {};
-  const fs::path candidates[] = {
-      executableFolder / "help",
-      executableFolder.parent_path() / "share" / "tessellink" / "help",
-  };
-  for (const fs::path& folder : candidates) {
-    std::error_code ec;
-    if (fs::is_regular_file(folder / kHelpIndexFileName, ec)) return folder;
-  }
-  return {};
+  const fs::path folder = SuppliedFilesFolder(executableFolder, kSuppliedDataFiles) / "help";
+  std::error_code ec;
+  return fs::is_regular_file(folder / kHelpIndexFileName, ec) ? folder : fs::path();
 }
 
 }  // namespace tessellink

@@ -1,7 +1,7 @@
 #pragma once
-// The help pages the program ships: "help" beside the executable in the build
-// tree and in a portable copy, share/tessellink/help of the prefix when the
-// program is installed (bin/ and share/ side by side).
+// The help pages the program ships, in "help" of the folder of its supplied
+// files (SuppliedFilesFolder): beside the executable in the build tree and in
+// a portable copy, share/tessellink/help when installed.
 
 #include <filesystem>
 
@@ -9,7 +9,8 @@ namespace tessellink {
 
 inline constexpr const char* kHelpIndexFileName = "index.html";
 
-// The first of those folders that holds the index page; empty when none does.
+// That folder for a program in `executableFolder`, when it holds the index
+// page; empty otherwise.
 std::filesystem::path HelpFolderFor(const std::filesystem::path& executableFolder);
 
 }  // namespace tessellink
