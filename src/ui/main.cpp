@@ -9,6 +9,7 @@
 #include "platform/linux/browser_detection.h"
 #include "platform/linux/heap_tuning.h"
 #include "platform/linux/linux_environment.h"
+#include "ui/adapters/application_icon.h"
 #include "ui/startup/desktop_startup.h"
 #include "ui/startup/display_check.h"
 
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
   // The message boxes' caption. No display name: Qt would append it to every
   // window title ("Bookmark — Tessellink"), and the titles are the program's own.
   QApplication::setApplicationName("Tessellink");
+  QApplication::setWindowIcon(ApplicationIcon());
+  // Lets the desktop match the windows with the installed desktop entry.
+  QGuiApplication::setDesktopFileName("tessellink");
 
   std::vector<std::string> arguments;
   for (const QString& argument : QApplication::arguments().mid(1)) arguments.push_back(argument.toStdString());

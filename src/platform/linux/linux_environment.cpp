@@ -134,6 +134,20 @@ std::string ExecForLinks(std::string_view exec) {
   return line;
 }
 
+// What menus, launchers and window switchers show for the entry. Values a
+// user set stay; the installed entry carries the same ones.
+void SetEntryLooks(TKeyFile& entry) {
+  const std::pair<const char*, const char*> looks[] = {
+      {"GenericName", "Bookmark Manager"},
+      {"Comment", "Keep, tag, search and synchronise your bookmarks in one XBEL file"},
+      {"Icon", "tessellink"},
+      {"Terminal", "false"},
+      {"Categories", "Network;"},
+  };
+  for (const auto& [key, value] : looks)
+    if (!entry.Get(kDesktopGroup, key)) entry.Set(kDesktopGroup, key, value);
+}
+
 std::string MimePackageText(const std::string& contentType, const std::string& glob, const std::string& description) {
   pugi::xml_document doc;
   pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
@@ -300,6 +314,7 @@ bool TLinuxEnvironment::RegisterFileType(const std::string& extension, const std
     entry.Set(kDesktopGroup, "Name", "Tessellink");
     entry.Set(kDesktopGroup, "Exec", EscapeKeyValue(ExecLine(ExecPathToken(programPath), types)));
     entry.Set(kDesktopGroup, "MimeType", JoinListValue(types));
+    SetEntryLooks(entry);
     WriteFileAtomically(entryPath, entry.Text());
 
     const fs::path packagePath = MimePackagePath();
@@ -338,6 +353,7 @@ void TLinuxEnvironment::RegisterUrlProtocol() const {
       entry.Set(kDesktopGroup, "Exec", EscapeKeyValue(ExecForLinks(UnescapeKeyValue(*exec))));
     }
     entry.Set(kDesktopGroup, "MimeType", JoinListValue(types));
+    SetEntryLooks(entry);
     WriteFileAtomically(entryPath, entry.Text());
   } catch (const std::exception&) {
     return;  // without the entry a default handler would point nowhere

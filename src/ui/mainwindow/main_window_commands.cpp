@@ -11,6 +11,7 @@
 #include <QTreeView>
 
 #include "app/user_questions.h"
+#include "common/version.h"
 #include "session/bookmark_session.h"
 #include "settings/app_settings.h"
 #include "settings/password_scramble.h"
@@ -105,7 +106,7 @@ void TBkMainForm::Run(TAction action) {
         Share(action);
         break;
       case TAction::About:
-        questions_.Inform("Tessellink\nA bookmark manager over one XBEL file.");
+        questions_.Inform(std::string("Tessellink ") + kProgramVersion + "\nA bookmark manager over one XBEL file.");
         break;
       case TAction::NavigationBar:
       case TAction::PropertyWindow:
