@@ -42,6 +42,10 @@ handler=$(xdg-mime query default x-scheme-handler/tslink 2>&1) || true
 handler=$(xdg-mime query default application/x-xbel 2>&1) || true
 [ "$handler" = tessellink.desktop ] || fail "xdg-mime names '$handler' for .xbel files"
 
+# The caches the maintainer scripts refresh know the program.
+grep -q 'tessellink\.desktop' /usr/share/applications/mimeinfo.cache || fail "the desktop database lacks the entry"
+grep -q tessellink /usr/share/icons/hicolor/icon-theme.cache || fail "the icon cache lacks the program's icon"
+
 # The installed tool takes its supplied files from /usr/share/tessellink into
 # the user's data folder and writes nothing beside itself, even as root.
 ls -A /usr/bin >/tmp/bin-before.txt

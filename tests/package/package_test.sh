@@ -46,11 +46,11 @@ cp "${gui[0]}" "$work/tessellink.deb"
 cp "${service[0]}" "$work/tessellink-accountd.deb"
 cp "$here/in_root.sh" "$work/in_root.sh"
 
-# What a desktop system brings along that the check needs: man, xdg-mime and
-# the cache tools whose triggers the packages rely on. A throw-away root needs
+# What a desktop system brings along that the check needs: man, xdg-mime, the
+# icon theme and the cache tools that the maintainer scripts call. A throw-away root needs
 # no fsync from dpkg.
 mmdebstrap --quiet --variant=minbase --mode=root \
-  --include=man-db,xdg-utils,desktop-file-utils,shared-mime-info,init-system-helpers \
+  --include=man-db,xdg-utils,desktop-file-utils,shared-mime-info,hicolor-icon-theme,gtk-update-icon-cache,init-system-helpers \
   --skip=essential/unlink \
   --dpkgopt=force-unsafe-io --aptopt='Acquire::Languages "none"' \
   --setup-hook="mkdir -p \"\$1/var/cache/apt/archives/\"" \
