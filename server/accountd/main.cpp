@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
     std::cout << UsageText();
     return 0;
   }
+  if (parsed.options.version) {
+    std::cout << VersionText();
+    return 0;
+  }
   if (!parsed.error.empty()) {
     std::cerr << "tessellink-accountd: " << parsed.error << "\n\n" << UsageText();
     return 2;

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/version.h"
+
 namespace tessellink::accountd {
 
 namespace {
@@ -33,6 +35,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     }
     if (name == "--help" || name == "-h") {
       options.help = true;
+      continue;
+    }
+    if (name == "--version") {
+      options.version = true;
       continue;
     }
     if (name != "--listen" && name != "--port" && name != "--database" && name != "--access-key-id" &&
@@ -69,7 +75,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       return parsed;
     }
   }
-  if (!options.help && !have_secret) parsed.error = "--secret-key-file is required";
+  if (!options.help && !options.version && !have_secret) parsed.error = "--secret-key-file is required";
   return parsed;
 }
 
@@ -86,9 +92,12 @@ std::string UsageText() {
          "                           (default KQ7TWX3ZLM4NBV2HDC9R)\n"
          "  --secret-key-file FILE   file holding the storage secret key (required)\n"
          "  --help                   show this text\n"
+         "  --version                show the program's name and version\n"
          "\n"
          "Prints \"listening on ADDRESS:PORT\" once ready; stops on SIGTERM or SIGINT.\n";
 }
+
+std::string VersionText() { return std::string("tessellink-accountd ") + tessellink::kProgramVersion + "\n"; }
 
 std::optional<std::string> ReadSecretKey(const std::filesystem::path& file, std::string& error) {
   std::ifstream in(file, std::ios::binary);

@@ -17,6 +17,7 @@ struct Options {
   std::string access_key_id = std::string(kDefaultAccessKeyId);
   std::filesystem::path secret_key_file;
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedOptions {
@@ -28,6 +29,8 @@ struct ParsedOptions {
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 
 std::string UsageText();
+// "tessellink-accountd VERSION" and a line break.
+std::string VersionText();
 
 // The key without its trailing line break. Nothing, with `error` set, when the file
 // cannot be read or holds no key.

@@ -10,6 +10,11 @@
 #include "common/atomic_file.h"
 #include "common/errors.h"
 
+// The supplied files' folder of an installed layout, relative to the bin folder.
+#ifndef TESSELLINK_SUPPLIED_FROM_BIN
+#define TESSELLINK_SUPPLIED_FROM_BIN "../share/tessellink"
+#endif
+
 namespace tessellink {
 
 namespace fs = std::filesystem;
@@ -81,11 +86,26 @@ void PrepareUserDataFolder(const fs::path& executableFolder, const std::vector<s
   }
 }
 
+fs::path SuppliedFilesFolder(const fs::path& executableFolder, const std::vector<std::string>& suppliedFiles) {
+  std::error_code ec;
+  for (const std::string& name : suppliedFiles)
+    if (!name.empty() && fs::exists(executableFolder / name, ec)) return executableFolder;
+  const fs::path shared = (executableFolder / TESSELLINK_SUPPLIED_FROM_BIN).lexically_normal();
+  if (!executableFolder.empty() && fs::is_directory(shared, ec)) return shared;
+  return executableFolder;
+}
+
 fs::path ChooseDataFolder(const fs::path& executableFolder, const std::vector<std::string>& suppliedFiles,
                           const fs::path& userFolder) {
-  if (IsWritableFolder(executableFolder)) return executableFolder;
-  PrepareUserDataFolder(executableFolder, suppliedFiles, userFolder);
+  const fs::path supplied = SuppliedFilesFolder(executableFolder, suppliedFiles);
+  if (supplied == executableFolder && IsWritableFolder(executableFolder)) return executableFolder;
+  PrepareUserDataFolder(supplied, suppliedFiles, userFolder);
   return userFolder;
+}
+
+fs::path ProgramSuppliedFilesFolder() {
+  const fs::path exe = RunningExecutablePath();
+  return exe.empty() ? fs::path() : SuppliedFilesFolder(exe.parent_path(), kSuppliedDataFiles);
 }
 
 fs::path ProgramDataFolder() {

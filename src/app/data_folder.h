@@ -37,8 +37,18 @@ void PrepareUserDataFolder(const std::filesystem::path& executableFolder,
                            const std::vector<std::string>& suppliedFiles,
                            const std::filesystem::path& userFolder);
 
-// The executable's folder when it is writable (a portable install keeps its
-// files beside the program); otherwise `userFolder`, prepared as above.
+// Where the files the program ships are found for an executable in
+// `executableFolder`: beside it when it holds any of `suppliedFiles` (the build
+// tree, a portable copy); else the shared data folder of an installed layout
+// (bin/ and share/tessellink/ under one prefix) when that exists; else the
+// executable's folder.
+std::filesystem::path SuppliedFilesFolder(const std::filesystem::path& executableFolder,
+                                          const std::vector<std::string>& suppliedFiles);
+
+// The executable's folder when it is writable and holds the supplied files
+// itself (a portable install keeps its files beside the program); otherwise
+// `userFolder`, prepared from SuppliedFilesFolder as above. An installed
+// program never writes into its bin folder, not even when run by root.
 // Throws AppError when neither folder can be used.
 std::filesystem::path ChooseDataFolder(const std::filesystem::path& executableFolder,
                                        const std::vector<std::string>& suppliedFiles,
@@ -49,6 +59,10 @@ std::filesystem::path ChooseDataFolder(const std::filesystem::path& executableFo
 inline const std::vector<std::string> kSuppliedDataFiles = {
     "AppSetting.xml", "default.xbel", "FileInfo.xml", "bookmark.ini", "export.ini", "firefoxheader.txt",
     "tagcloudheader.htm", "privacy.txt"};
+
+// The folder of the running program's supplied files (help pages, the add-on):
+// SuppliedFilesFolder of its own folder; empty when its path is unknown.
+std::filesystem::path ProgramSuppliedFilesFolder();
 
 // The data folder of the running program: ChooseDataFolder on its own folder
 // with the supplied files; the per-user folder when its own path is unknown.

@@ -1,5 +1,7 @@
 #include "app/desktop_arguments.h"
 
+#include "common/version.h"
+
 namespace tessellink {
 
 TDesktopArguments ParseDesktopArguments(const std::vector<std::string>& args) {
@@ -15,6 +17,8 @@ TDesktopArguments ParseDesktopArguments(const std::vector<std::string>& args) {
       options = false;
     } else if (arg == "--help") {
       parsed.help = true;
+    } else if (arg == "--version") {
+      parsed.version = true;
     } else if (arg == "--data-folder" || arg.starts_with("--data-folder=")) {
       std::string value;
       if (arg.size() > std::string("--data-folder").size()) {
@@ -37,11 +41,15 @@ TDesktopArguments ParseDesktopArguments(const std::vector<std::string>& args) {
 
 std::string DesktopUsageText() {
   return "Usage: tessellink [--data-folder DIR] [tslink:LINK | FILE.xbel | '|ADDRESS']\n"
+         "       tessellink --help | --version\n"
          "\n"
          "Starts the bookmark manager, or hands the link or file to the one already running.\n"
          "  --data-folder DIR  the folder of AppSetting.xml, Browser.xml and default.xbel\n"
          "  --help             this text\n"
+         "  --version          the program's name and version\n"
          "Without a display, use the command-line tool: tessellink-cli --help\n";
 }
+
+std::string DesktopVersionText() { return std::string("tessellink ") + kProgramVersion + "\n"; }
 
 }  // namespace tessellink

@@ -21,6 +21,7 @@
 #include "common/comma_text.h"
 #include "common/errors.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "settings/app_settings.h"
 #include "store/bundles.h"
 #include "store/xbel_builder.h"
@@ -160,12 +161,17 @@ Invocation ParseArguments(const std::vector<std::string>& args) {
   return inv;
 }
 
-bool WantsHelp(const std::vector<std::string>& args) {
+// --help and --version answer at once, whatever else the line holds; the
+// first of them counts.
+enum class InfoRequest { None, Help, Version };
+
+InfoRequest FindInfoRequest(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
-    if (arg == "--") return false;
-    if (arg == "-h" || arg == "--help") return true;
+    if (arg == "--") break;
+    if (arg == "-h" || arg == "--help") return InfoRequest::Help;
+    if (arg == "--version") return InfoRequest::Version;
   }
-  return false;
+  return InfoRequest::None;
 }
 
 // A count: decimal digits only, at least 1.
@@ -504,6 +510,14 @@ void ReportUsage(std::ostream& err, std::string_view message) {
 
 }  // namespace
 
+std::string CliVersionText() { return std::string(kProgram) + " " + kProgramVersion + "\n"; }
+
+std::vector<std::string> CliCommandNames() {
+  std::vector<std::string> names;
+  for (const Command& c : kCommands) names.emplace_back(c.name);
+  return names;
+}
+
 std::string CliUsage() {
   auto row = [](std::string_view left, std::string_view right) {
     std::string line = "  ";
@@ -520,6 +534,7 @@ std::string CliUsage() {
   for (const Command& c : kCommands) text += row(c.synopsis, c.summary);
   text += "\nOptions:\n";
   text += row("-h, --help", "show this text");
+  text += row("--version", "show the program's name and version");
   text += row("--data-folder DIR", "the folder of AppSetting.xml and default.xbel");
   text += row("", "(default: the program's folder, else the user's data folder)");
   text += row("--file FILE", "the bookmark file (default: DefaultFile of AppSetting.xml,");
@@ -570,8 +585,8 @@ std::string CliUsage() {
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const CliContext& context) {
-  if (WantsHelp(args)) {
-    out << CliUsage();
+  if (const InfoRequest info = FindInfoRequest(args); info != InfoRequest::None) {
+    out << (info == InfoRequest::Help ? CliUsage() : CliVersionText());
     out.flush();
     return out ? kCliOk : kCliFailed;
   }

@@ -37,5 +37,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 // The text --help prints.
 std::string CliUsage();
+// The line --version prints: "tessellink-cli VERSION".
+std::string CliVersionText();
+// Every command's name, in the order --help lists them.
+std::vector<std::string> CliCommandNames();
 
 }  // namespace tessellink

@@ -183,5 +183,26 @@ TEST(AccountdProcess, RefusesToStartWithoutItsFiles) {
   EXPECT_FALSE(std::filesystem::exists(database));
 }
 
+// Both answer on standard output without the files a service needs.
+TEST(AccountdProcess, VersionAndHelpNeedNoFiles) {
+  tessellink::test::TempDir dir;
+  const struct {
+    const char* argument;
+    std::string firstLine;
+  } cases[] = {
+      {"--version", "tessellink-accountd " TESSELLINK_PROJECT_VERSION},
+      {"--help", "Usage: tessellink-accountd --secret-key-file FILE [OPTIONS]"},
+  };
+  for (const auto& c : cases) {
+    ServiceProcess process({c.argument, "--database", (dir / "accounts.sqlite").string()}, dir / "stderr.txt");
+    EXPECT_EQ(process.ReadLine(), c.firstLine);
+    const int status = process.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.argument;
+    EXPECT_EQ(tessellink::test::ReadFile(dir / "stderr.txt"), "") << c.argument;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "accounts.sqlite"));
+}
+
 }  // namespace
 }  // namespace tessellink::accountd::test

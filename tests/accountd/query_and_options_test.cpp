@@ -64,6 +64,9 @@ TEST(OptionsTest, ParsesEveryOption) {
   EXPECT_EQ(defaults.options.port, 0);
   EXPECT_EQ(defaults.options.access_key_id, "KQ7TWX3ZLM4NBV2HDC9R");
   EXPECT_TRUE(ParseOptions({"--help"}).options.help);
+  const ParsedOptions version = ParseOptions({"--version"});
+  EXPECT_TRUE(version.options.version);
+  EXPECT_EQ(version.error, "");
 }
 
 TEST(OptionsTest, WrongUsage) {

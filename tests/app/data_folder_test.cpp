@@ -81,6 +81,67 @@ TEST_F(DataFolderTest, UserFolderThatCannotBeMadeIsAnError) {
   EXPECT_THROW(PrepareUserDataFolder(exe_, kSupplied, fs::path()), AppError);
 }
 
+// Where the program's own files are and which data folder it takes, for the
+// layouts it runs from: the build tree and a portable copy keep everything
+// beside the executable; an installed program (prefix/bin beside
+// prefix/share/tessellink) reads them from the shared folder and keeps its data
+// per user, even when its bin folder is writable, as it is for root.
+struct LayoutCase {
+  const char* name;
+  bool filesBeside;       // the supplied files sit beside the executable
+  bool sharedFolder;      // prefix/share/tessellink holds them
+  bool userFolderChosen;  // the data folder is the per-user one
+  const char* suppliedFrom;
+};
+
+class DataFolderLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(DataFolderLayoutTest, FindsTheSuppliedFilesAndChoosesTheDataFolder) {
+  const LayoutCase& c = GetParam();
+  TempDir dir;
+  const fs::path prefix = dir / "usr";
+  const fs::path bin = prefix / "bin";
+  const fs::path shared = prefix / "share" / "tessellink";
+  const fs::path user = dir / "home" / ".local" / "share" / "tessellink";
+  fs::create_directories(bin);
+  WriteFile(bin / "tessellink-cli", "");
+  if (c.filesBeside) WriteFile(bin / "default.xbel", "<xbel>beside</xbel>");
+  if (c.sharedFolder) {
+    fs::create_directories(shared);
+    WriteFile(shared / "default.xbel", "<xbel>shared</xbel>");
+    WriteFile(shared / "AppSetting.xml", "<settings/>");
+  }
+  const fs::path expectedSupplied = std::string(c.suppliedFrom) == "shared" ? shared : bin;
+  EXPECT_EQ(SuppliedFilesFolder(bin, kSupplied), expectedSupplied);
+
+  const fs::path chosen = ChooseDataFolder(bin, kSupplied, user);
+  EXPECT_EQ(chosen, c.userFolderChosen ? user : bin);
+  if (c.userFolderChosen && c.sharedFolder) {
+    EXPECT_EQ(ReadFile(user / "default.xbel"), "<xbel>shared</xbel>");
+    EXPECT_EQ(ReadFile(user / "AppSetting.xml"), "<settings/>");
+  }
+  // Nothing of the user's is ever written beside an installed program.
+  std::vector<std::string> inBin;
+  for (const auto& entry : fs::directory_iterator(bin)) inBin.push_back(entry.path().filename().string());
+  EXPECT_EQ(inBin.size(), c.filesBeside ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DataFolderLayoutTest,
+    ::testing::Values(LayoutCase{"BuildTree", true, false, false, "beside"},
+                      LayoutCase{"PortableCopyBesideAnInstall", true, true, false, "beside"},
+                      LayoutCase{"Installed", false, true, true, "shared"},
+                      LayoutCase{"BareExecutable", false, false, false, "beside"}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+TEST(SuppliedFilesFolder, SharedPathIsAFileNotAFolder) {
+  TempDir dir;
+  fs::create_directories(dir / "bin");
+  fs::create_directories(dir / "share");
+  WriteFile(dir / "share" / "tessellink", "not a folder");
+  EXPECT_EQ(SuppliedFilesFolder(dir / "bin", kSupplied), dir / "bin");
+}
+
 TEST(AppPath, EndsWithOneSlash) {
   EXPECT_EQ(AppPath("/opt/tessellink"), "/opt/tessellink/");
   EXPECT_EQ(AppPath("/opt/tessellink/"), "/opt/tessellink/");

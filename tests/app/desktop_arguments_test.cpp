@@ -11,6 +11,7 @@ struct Case {
   std::vector<std::string> parameters;
   bool help;
   bool wrong;
+  bool version = false;
 };
 
 TEST(DesktopArguments, Table) {
@@ -23,6 +24,8 @@ TEST(DesktopArguments, Table) {
       {{"--", "--data-folder.xbel"}, "", {"--data-folder.xbel"}, false, false},
       {{"-single-dash.xbel"}, "", {"-single-dash.xbel"}, false, false},
       {{"--help"}, "", {}, true, false},
+      {{"--version", "x.xbel"}, "", {"x.xbel"}, false, false, true},
+      {{"--", "--version"}, "", {"--version"}, false, false},
       {{"--data-folder"}, "", {}, false, true},
       {{"--data-folder="}, "", {}, false, true},
       {{"--verbose"}, "", {}, false, true},
@@ -35,6 +38,7 @@ TEST(DesktopArguments, Table) {
     if (c.wrong) continue;
     EXPECT_EQ(parsed.parameters, c.parameters) << label;
     EXPECT_EQ(parsed.help, c.help) << label;
+    EXPECT_EQ(parsed.version, c.version) << label;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -251,6 +252,32 @@ TEST_F(CliTest, HelpListsEveryCommandAndWins) {
                            "\n  bundles ", "--data-folder DIR", "--file FILE", "--json", "--fields", "--all", "--case"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   EXPECT_EQ(usage.find('\t'), std::string::npos);
+  EXPECT_EQ(dataFolderCalls_, 0);
+}
+
+TEST_F(CliTest, VersionNamesTheProgramAndTheFirstInformationOptionWins) {
+  const std::string version = CliVersionText();
+  EXPECT_TRUE(std::regex_match(version, std::regex("tessellink-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version;
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--version"}, version},
+      {{"stats", "--no-such-option", "--version"}, version},
+      {{"--version", "--help"}, version},
+      {{"-h", "--version"}, CliUsage()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.rc, kCliOk);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+  // After "--" it is a word like any other.
+  EXPECT_EQ(Run({"--", "--version"}).rc, kCliUsage);
+  EXPECT_NE(CliUsage().find("--version"), std::string::npos);
   EXPECT_EQ(dataFolderCalls_, 0);
 }
 

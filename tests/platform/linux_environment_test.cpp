@@ -1,6 +1,10 @@
 #include "platform/linux/linux_environment.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -17,6 +21,35 @@ namespace fs = std::filesystem;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
+
+extern "C" char** environ;
+
+// Runs a tool with its standard output and error in `output`; the exit status,
+// or -1 when it could not run.
+int RunTool(const std::vector<std::string>& arguments, std::string& output) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<std::string> args = arguments;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 TXdgFolders FoldersFrom(const std::map<std::string, std::string>& variables) {
   return TXdgFolders::FromLookup([&](const std::string& name) -> std::optional<std::string> {
@@ -209,6 +242,42 @@ TEST_F(LinuxEnvironmentTest, DefaultBrowserTakesTheFirstInstalledEntry) {
   WriteFile(dir_ / "etc1/mimeapps.list", "[Default Applications]\nx-scheme-handler/http=op.desktop\n");
   WriteEntry(dir_ / "share1/applications/op.desktop", "opera %u");
   EXPECT_EQ(env_.DefaultBrowserCommand(), "opera %u");
+}
+
+// Menus and launchers show the entry with the program's icon under a category,
+// and desktop-file-validate (where installed) finds nothing to say.
+TEST_F(LinuxEnvironmentTest, EntryCarriesIconAndCategoryAndValidates) {
+  struct Case {
+    const char* label;
+    std::string before;  // an entry already there, or ""
+    bool fileType, link;
+    const char* categories;
+  };
+  const Case cases[] = {
+      {"file type", "", true, false, "Network;"},
+      {"link", "", false, true, "Network;"},
+      {"both", "", true, true, "Network;"},
+      {"user's category stays", "[Desktop Entry]\nCategories=Office;\n", true, true, "Office;"},
+  };
+  const fs::path validator = "/usr/bin/desktop-file-validate";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(dir_ / "data");
+    if (!c.before.empty()) {
+      fs::create_directories(dir_ / "data/applications");
+      WriteFile(dir_ / "data/applications/tessellink.desktop", c.before);
+    }
+    if (c.fileType) ASSERT_TRUE(env_.RegisterFileType(".xbel", "xbel", "xml bookmark file", "/usr/bin/tessellink", ""));
+    if (c.link) env_.RegisterUrlProtocol();
+    const TKeyFile entry = DesktopEntry();
+    EXPECT_EQ(entry.Get("Desktop Entry", "Icon"), "tessellink");
+    EXPECT_EQ(entry.Get("Desktop Entry", "Categories"), c.categories);
+    std::error_code ec;
+    if (!fs::exists(validator, ec)) continue;
+    std::string output;
+    EXPECT_EQ(RunTool({validator.string(), (dir_ / "data/applications/tessellink.desktop").string()}, output), 0);
+    EXPECT_EQ(output, "");
+  }
 }
 
 TEST_F(LinuxEnvironmentTest, FoldersVersionAndFixedAnswers) {

@@ -15,13 +15,10 @@
 #include "common/atomic_file.h"
 #include "common/errors.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "platform/linux/desktop_file.h"
 
 extern char** environ;
-
-#ifndef TESSELLINK_VERSION
-#define TESSELLINK_VERSION ""
-#endif
 
 namespace tessellink {
 
@@ -135,6 +132,20 @@ std::string ExecForLinks(std::string_view exec) {
   }
   if (!hasFieldCode) line += " %u";
   return line;
+}
+
+// What menus, launchers and window switchers show for the entry. Values a
+// user set stay; the installed entry carries the same ones.
+void SetEntryLooks(TKeyFile& entry) {
+  const std::pair<const char*, const char*> looks[] = {
+      {"GenericName", "Bookmark Manager"},
+      {"Comment", "Keep, tag, search and synchronise your bookmarks in one XBEL file"},
+      {"Icon", "tessellink"},
+      {"Terminal", "false"},
+      {"Categories", "Network;"},
+  };
+  for (const auto& [key, value] : looks)
+    if (!entry.Get(kDesktopGroup, key)) entry.Set(kDesktopGroup, key, value);
 }
 
 std::string MimePackageText(const std::string& contentType, const std::string& glob, const std::string& description) {
@@ -303,6 +314,7 @@ bool TLinuxEnvironment::RegisterFileType(const std::string& extension, const std
     entry.Set(kDesktopGroup, "Name", "Tessellink");
     entry.Set(kDesktopGroup, "Exec", EscapeKeyValue(ExecLine(ExecPathToken(programPath), types)));
     entry.Set(kDesktopGroup, "MimeType", JoinListValue(types));
+    SetEntryLooks(entry);
     WriteFileAtomically(entryPath, entry.Text());
 
     const fs::path packagePath = MimePackagePath();
@@ -341,6 +353,7 @@ void TLinuxEnvironment::RegisterUrlProtocol() const {
       entry.Set(kDesktopGroup, "Exec", EscapeKeyValue(ExecForLinks(UnescapeKeyValue(*exec))));
     }
     entry.Set(kDesktopGroup, "MimeType", JoinListValue(types));
+    SetEntryLooks(entry);
     WriteFileAtomically(entryPath, entry.Text());
   } catch (const std::exception&) {
     return;  // without the entry a default handler would point nowhere
@@ -410,7 +423,7 @@ std::string TLinuxEnvironment::DefaultBrowserCommand() const {
   return {};
 }
 
-std::string TLinuxEnvironment::FileVersionText() const { return TESSELLINK_VERSION; }
+std::string TLinuxEnvironment::FileVersionText() const { return kProgramVersion; }
 
 // Callers only ask whether the system is newer than Windows 2000; every system
 // this build runs on counts as newer.

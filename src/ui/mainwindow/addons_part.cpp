@@ -42,7 +42,7 @@ fs::path TAddonsPart::SuppliedItem(const char* name) const {
   std::error_code ec;
   const fs::path own = window_.Session().DataFolder() / name;
   if (fs::exists(own, ec)) return own;
-  const fs::path beside = programPath_.parent_path() / name;
+  const fs::path beside = SuppliedFilesFolder(programPath_.parent_path(), kSuppliedDataFiles) / name;
   if (!programPath_.empty() && fs::exists(beside, ec)) return beside;
   return {};
 }

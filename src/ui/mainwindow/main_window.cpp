@@ -30,6 +30,7 @@
 #include "settings/app_settings.h"
 #include "store/xbel_builder.h"
 #include "share/share_commands.h"
+#include "ui/adapters/application_icon.h"
 #include "ui/adapters/qt_dispatcher.h"
 #include "ui/dialogs/bookmark_ex_form.h"
 #include "ui/dialogs/search_form.h"
@@ -133,7 +134,7 @@ TBkMainForm::TBkMainForm(TBookmarkSession& session, TXMLAppSettingType& settings
       formIni_(session.DataFolder().empty() ? std::filesystem::path() : session.DataFolder() / kFormIniName) {
   setObjectName("BkMainForm");
   setAccessibleName("Tessellink");
-  setWindowIcon(style()->standardIcon(QStyle::SP_DirLinkIcon));
+  setWindowIcon(ApplicationIcon());
   if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") QIcon::setThemeName("Adwaita");
   resize(1180, 720);
 

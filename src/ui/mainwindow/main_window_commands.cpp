@@ -13,6 +13,7 @@
 #include "app/user_questions.h"
 #include "browser/core/desktop_windows.h"
 #include "browser/core/page_capture_rules.h"
+#include "common/version.h"
 #include "session/bookmark_session.h"
 #include "settings/app_settings.h"
 #include "settings/password_scramble.h"
@@ -107,7 +108,7 @@ void TBkMainForm::Run(TAction action) {
         Share(action);
         break;
       case TAction::About:
-        questions_.Inform("Tessellink\nA bookmark manager over one XBEL file.");
+        questions_.Inform(std::string("Tessellink ") + kProgramVersion + "\nA bookmark manager over one XBEL file.");
         break;
       case TAction::NavigationBar:
       case TAction::PropertyWindow:

@@ -11,6 +11,7 @@ void InstallWindowParts(TBkMainForm& window) {
   InstallMonitorPart(window);
   InstallFloatPart(window);
   InstallAddonsPart(window);
+  InstallHelpPart(window);
 }
 
 }  // namespace tessellink

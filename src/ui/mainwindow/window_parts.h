@@ -19,5 +19,6 @@ void InstallCapturePart(TBkMainForm& window);      // page capture: hotkeys and 
 void InstallMonitorPart(TBkMainForm& window);      // favorites folder monitor (after the interchange part)
 void InstallFloatPart(TBkMainForm& window);        // float button, bookmark menus, clipboard watcher
 void InstallAddonsPart(TBkMainForm& window);       // browser add-on installation
+void InstallHelpPart(TBkMainForm& window);         // the help pages
 
 }  // namespace tessellink

@@ -94,8 +94,9 @@ TDesktopStartup::TOutcome TDesktopStartup::Begin() {
     exitCode_ = 2;
     return TOutcome::Finished;
   }
-  if (parsed.help) {
-    std::fputs(DesktopUsageText().c_str(), stdout);
+  if (parsed.help || parsed.version) {
+    std::fputs((parsed.help ? DesktopUsageText() : DesktopVersionText()).c_str(), stdout);
+    std::fflush(stdout);
     exitCode_ = 0;
     return TOutcome::Finished;
   }

@@ -89,6 +89,31 @@ class TessellinkProcessTest : public QObject {
     QVERIFY2(errors.contains("tessellink-cli"), qPrintable(errors));
     QVERIFY2(!errors.contains("platform plugin"), qPrintable(errors));
   }
+
+  void versionAndHelpNeedNoDisplay_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("version") << "--version" << QStringLiteral("tessellink " TESSELLINK_PROJECT_VERSION);
+    QTest::newRow("help") << "--help" << QStringLiteral("Usage: tessellink [--data-folder DIR] [tslink:LINK | FILE.xbel | '|ADDRESS']");
+  }
+  void versionAndHelpNeedNoDisplay() {
+    QFETCH(QString, option);
+    QFETCH(QString, firstLine);
+    test::TempDir dir;
+    QProcessEnvironment env = UserEnvironment(dir);
+    env.remove("QT_QPA_PLATFORM");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(Program(), {option});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QString output = QString::fromUtf8(program.readAllStandardOutput());
+    QCOMPARE(output.section('\n', 0, 0), firstLine);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), QString());
+    // Nothing of the user's was made.
+    QVERIFY(!fs::exists(dir / "home"));
+  }
 };
 
 }  // namespace tessellink

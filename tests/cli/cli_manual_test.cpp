@@ -1,0 +1,51 @@
+// The manual page of the command-line tool against the tool itself: a command
+// or option added to the program must be described there too.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+#include "cli/cli_app.h"
+#include "support/test_support.h"
+
+namespace tessellink {
+namespace {
+
+// The roff source with its hyphen escapes read as plain hyphens.
+std::string ManualText() {
+  std::string text = test::ReadFile(std::string(TESSELLINK_SUPPLIED_DATA_DIR) + "/man/tessellink-cli.1");
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\\-") == 0) {
+      plain += '-';
+      ++i;
+    } else {
+      plain += text[i];
+    }
+  }
+  return plain;
+}
+
+TEST(CliManual, DescribesEveryCommandAndOption) {
+  const std::string manual = ManualText();
+  // Each command heads an entry of its own: a bold line that begins with it.
+  for (const std::string& command : CliCommandNames()) {
+    const std::regex entry("\\n\\.(B|BI|BR) \"?" + command + "[ \"\\n]");
+    EXPECT_TRUE(std::regex_search(manual, entry)) << command;
+  }
+  std::set<std::string> options;
+  const std::string usage = CliUsage();
+  const std::regex option("(^|[^-\\w])(--[a-z][a-z-]*)");
+  for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option); it != std::sregex_iterator(); ++it)
+    options.insert((*it)[2]);
+  EXPECT_GT(options.size(), 10u);
+  for (const std::string& name : options) {
+    const std::regex entry("\\n\\.(B|BI|BR) " + name + "[ \"\\n]");
+    EXPECT_TRUE(std::regex_search(manual, entry)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tessellink

@@ -1,0 +1,26 @@
+# Checks each manual page in PAGES (a list): groff with every warning on,
+# lexgrog (the whatis line that man-db and lintian read) and, where MANDOC
+# names it, mandoc's linter. Any message fails.
+set(failures 0)
+function(check_page)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REPLACE ";" " " shown "${ARGN}")
+  if(NOT rc EQUAL 0 OR (NOT "${err}" STREQUAL ""))
+    message("FAILED: ${shown}\n${out}${err}")
+    math(EXPR f "${failures} + 1")
+    set(failures ${f} PARENT_SCOPE)
+  endif()
+endfunction()
+
+foreach(page IN LISTS PAGES)
+  check_page(groff -man -ww -z ${page})
+  if(LEXGROG)
+    check_page(${LEXGROG} ${page})
+  endif()
+  if(MANDOC)
+    check_page(${MANDOC} -Tlint -Wwarning ${page})
+  endif()
+endforeach()
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} check(s) of the manual pages failed")
+endif()
