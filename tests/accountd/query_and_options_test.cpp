@@ -69,6 +69,12 @@ TEST(OptionsTest, ParsesEveryOption) {
   EXPECT_EQ(version.error, "");
 }
 
+TEST(OptionsTest, ManualPageDescribesEveryOption) {
+  const std::set<std::string> options = tessellink::test::LongOptionsIn(UsageText());
+  EXPECT_GT(options.size(), 6u);
+  EXPECT_EQ(tessellink::test::OptionsWithoutManualEntry("tessellink-accountd.8", options), std::set<std::string>{});
+}
+
 TEST(OptionsTest, WrongUsage) {
   const std::vector<std::string> cases[] = {
       {},

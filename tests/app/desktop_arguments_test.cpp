@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 namespace tessellink {
 namespace {
 
@@ -40,6 +42,12 @@ TEST(DesktopArguments, Table) {
     EXPECT_EQ(parsed.help, c.help) << label;
     EXPECT_EQ(parsed.version, c.version) << label;
   }
+}
+
+TEST(DesktopArguments, ManualPageDescribesEveryOption) {
+  const std::set<std::string> options = test::LongOptionsIn(DesktopUsageText());
+  EXPECT_EQ(options, (std::set<std::string>{"--data-folder", "--help", "--version"}));
+  EXPECT_EQ(test::OptionsWithoutManualEntry("tessellink.1", options), std::set<std::string>{});
 }
 
 }  // namespace

@@ -35,16 +35,9 @@ TEST(CliManual, DescribesEveryCommandAndOption) {
     const std::regex entry("\\n\\.(B|BI|BR) \"?" + command + "[ \"\\n]");
     EXPECT_TRUE(std::regex_search(manual, entry)) << command;
   }
-  std::set<std::string> options;
-  const std::string usage = CliUsage();
-  const std::regex option("(^|[^-\\w])(--[a-z][a-z-]*)");
-  for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option); it != std::sregex_iterator(); ++it)
-    options.insert((*it)[2]);
+  const std::set<std::string> options = test::LongOptionsIn(CliUsage());
   EXPECT_GT(options.size(), 10u);
-  for (const std::string& name : options) {
-    const std::regex entry("\\n\\.(B|BI|BR) " + name + "[ \"\\n]");
-    EXPECT_TRUE(std::regex_search(manual, entry)) << name;
-  }
+  EXPECT_EQ(test::OptionsWithoutManualEntry("tessellink-cli.1", options), std::set<std::string>{});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <random>
+#include <regex>
 #include <stdexcept>
 
 namespace tessellink::test {
@@ -50,6 +51,33 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::set<std::string> LongOptionsIn(std::string_view usage) {
+  std::set<std::string> options;
+  const std::string text(usage);
+  const std::regex option("(^|[^-\\w])(--[a-z][a-z-]*)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+    options.insert((*it)[2]);
+  return options;
+}
+
+std::set<std::string> OptionsWithoutManualEntry(std::string_view page, const std::set<std::string>& options) {
+  // roff writes a hyphen as "\-".
+  std::string manual;
+  const std::string roff = ReadFile(SuppliedDataPath("man/" + std::string(page)));
+  for (std::size_t i = 0; i < roff.size(); ++i) {
+    if (roff.compare(i, 2, "\\-") == 0) {
+      manual += '-';
+      ++i;
+    } else {
+      manual += roff[i];
+    }
+  }
+  std::set<std::string> missing;
+  for (const std::string& name : options)
+    if (!std::regex_search(manual, std::regex("\\n\\.(B|BI|BR) " + name + "[ \"=\\n]"))) missing.insert(name);
+  return missing;
 }
 
 }  // namespace tessellink::test

@@ -2,6 +2,7 @@
 // Shared test helpers: temporary folders and fixture access.
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,11 @@ inline std::string OneBookmarkXbel(const std::string& title, const std::string& 
          title + "</title></bookmark></xbel>";
 }
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The long options ("--name") a usage text names.
+std::set<std::string> LongOptionsIn(std::string_view usage);
+// The options of `options` that the manual page data/man/`page` has no entry
+// for: a line of its own that begins with the bold option.
+std::set<std::string> OptionsWithoutManualEntry(std::string_view page, const std::set<std::string>& options);
 
 }  // namespace tessellink::test
