@@ -34,13 +34,22 @@ def check(condition, message):
 
 
 def wait_until(predicate, timeout, what, interval=0.1):
+    """Polls `predicate` until it gives a true value. The accessibility tree changes under a walk (a window
+    closing while its role is read): an exception counts as "not yet" and is named if time runs out."""
     deadline = time.monotonic() + timeout
+    last_error = None
     while True:
-        value = predicate()
+        try:
+            value = predicate()
+        except Failure:
+            raise
+        except Exception as e:  # noqa: BLE001
+            value, last_error = None, e
         if value:
             return value
         if time.monotonic() >= deadline:
-            raise Failure("timed out after %.1f s waiting for %s" % (timeout, what))
+            raise Failure("timed out after %.1f s waiting for %s%s" % (
+                timeout, what, "" if last_error is None else " (last error: %r)" % last_error))
         time.sleep(interval)
 
 

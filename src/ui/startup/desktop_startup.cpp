@@ -74,6 +74,7 @@ TStartupServices TStartupServices::ForThisUser(const IEnvironmentServices& env, 
   services.browsers = &browsers;
   services.programPath = RunningExecutablePath();
   services.defaultDataFolder = ProgramDataFolder;
+  services.suppliedFilesFolder = ProgramSuppliedFilesFolder;
   services.firstRunAccount = [](QDialog& wizard) { return wizard.exec(); };
   return services;
 }
@@ -107,6 +108,11 @@ TDesktopStartup::TOutcome TDesktopStartup::Begin() {
     std::error_code ec;
     fs::create_directories(dataFolder_, ec);
     if (!fs::is_directory(dataFolder_, ec)) throw AppError("cannot make the data folder \"" + dataFolder_.string() + "\"");
+    // A folder of the user's choosing is filled as the per-user one is: what
+    // it lacks is copied, nothing it holds is replaced.
+    if (parsed.dataFolder && services_.suppliedFilesFolder)
+      if (const fs::path supplied = services_.suppliedFilesFolder(); !supplied.empty())
+        PrepareUserDataFolder(supplied, kSuppliedDataFiles, dataFolder_);
   } catch (const std::exception& e) {
     PrintError(e.what());
     exitCode_ = 1;

@@ -41,6 +41,9 @@ struct TStartupServices {
   const IBrowserDetection* browsers = nullptr;  // the first "Browser.xml"
   std::filesystem::path programPath;            // registered as the opener of ".xbel" files
   std::function<std::filesystem::path()> defaultDataFolder;  // without --data-folder
+  // Where the shipped files are (templates, the tag cloud's header ...): a
+  // --data-folder that lacks one gets a copy. None or empty: nothing copied.
+  std::function<std::filesystem::path()> suppliedFilesFolder;
   std::chrono::milliseconds handOverTime{2000};  // a second start tries this long
   IUserQuestions* questions = nullptr;           // none: message boxes over the window
   IProgramStarter* starter = nullptr;            // none: browsers started detached

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <future>
 
+#include "app/data_folder.h"
 #include "app/user_questions.h"
 #include "common/atomic_file.h"
 #include "platform/linux/instance_channel.h"
@@ -403,6 +404,26 @@ class DesktopStartupTest : public QObject {
     QCOMPARE(opens.size() + adds.size(), 0);
     // Only this user may connect.
     QCOMPARE(fs::status(channel).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  }
+
+  // A data folder named on the command line gets the shipped files it lacks,
+  // and keeps the ones it has.
+  void aChosenDataFolderGetsTheShippedFilesItLacks() {
+    Machine m;
+    fs::create_directories(m / "shipped");
+    for (const std::string& name : kSuppliedDataFiles) test::WriteFile(m / "shipped" / name, "shipped " + name);
+    fs::create_directories(m.Data());
+    test::WriteFile(m.Data() / "export.ini", "mine");
+    TStartupServices services = m.Services();
+    services.suppliedFilesFolder = [&m] { return m / "shipped"; };
+    TDesktopStartup start(m.Args({"--version"}), services);
+    // --version ends before the folder is looked at: nothing copied.
+    QCOMPARE(int(start.Begin()), int(TDesktopStartup::TOutcome::Finished));
+    QVERIFY(!fs::exists(m.Data() / "tagcloudheader.htm"));
+    TDesktopStartup second(m.Args(), services);
+    QCOMPARE(int(second.Begin()), int(TDesktopStartup::TOutcome::Instance));
+    QCOMPARE(test::ReadFile(m.Data() / "tagcloudheader.htm"), std::string("shipped tagcloudheader.htm"));
+    QCOMPARE(test::ReadFile(m.Data() / "export.ini"), std::string("mine"));
   }
 
   void wrongUsageAndHelpEndBeforeAnything() {
