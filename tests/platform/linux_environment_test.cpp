@@ -267,7 +267,9 @@ TEST_F(LinuxEnvironmentTest, EntryCarriesIconAndCategoryAndValidates) {
       fs::create_directories(dir_ / "data/applications");
       WriteFile(dir_ / "data/applications/tessellink.desktop", c.before);
     }
-    if (c.fileType) ASSERT_TRUE(env_.RegisterFileType(".xbel", "xbel", "xml bookmark file", "/usr/bin/tessellink", ""));
+    if (c.fileType) {
+      ASSERT_TRUE(env_.RegisterFileType(".xbel", "xbel", "xml bookmark file", "/usr/bin/tessellink", ""));
+    }
     if (c.link) env_.RegisterUrlProtocol();
     const TKeyFile entry = DesktopEntry();
     EXPECT_EQ(entry.Get("Desktop Entry", "Icon"), "tessellink");
