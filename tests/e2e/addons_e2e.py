@@ -410,6 +410,7 @@ def main():
             print("-- " + name)
             started = time.monotonic()
             try:
+                session.ensure_window_manager()
                 case(session, binary, work, state)
                 print("   passed (%.1f s)" % (time.monotonic() - started))
             except Exception as e:

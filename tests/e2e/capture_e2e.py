@@ -253,6 +253,7 @@ def main():
             base = "%s/%s" % (server.base, browser)
             print("-- " + browser)
             started = time.monotonic()
+            session.ensure_window_manager()
             process = start_browser(session, browser, base, work)
             try:
                 if options.bench:

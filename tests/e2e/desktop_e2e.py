@@ -108,12 +108,34 @@ class Session:
         self.start("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.start("openbox", ["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+                   stderr=open(os.path.join(self.artefacts, "openbox.log"), "ab"))
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env["QT_ACCESSIBILITY"] = "1"
         self.env = env
         # pyatspi reads the session's address when it is imported.
         os.environ.update(env)
+        self.ensure_window_manager()
+
+    def window_manager_running(self):
+        """Whether a window manager has taken the screen (it names itself on the root window)."""
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
+                             timeout=10).stdout.decode()
+        return "window id" in out
+
+    def ensure_window_manager(self):
+        """Activation, stacking and placement are openbox's: wait for it to take the screen, and start it again
+        if it has ended (its log says why)."""
+        for _ in range(2):
+            try:
+                wait_until(self.window_manager_running, 10, "openbox to manage the screen", interval=0.2)
+                return
+            except Failure:
+                for name, process in self.processes:
+                    if name == "openbox" and process.poll() is not None:
+                        print("   openbox ended with %s; starting it again" % process.returncode)
+                self.start("openbox", ["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                           stderr=open(os.path.join(self.artefacts, "openbox.log"), "ab"))
+        raise Failure("no window manager runs on the display")
 
     def screenshot(self, name):
         path = os.path.join(self.artefacts, name + ".png")
@@ -624,6 +646,7 @@ def main():
             print("-- " + name)
             started = time.monotonic()
             try:
+                session.ensure_window_manager()
                 case(session, binary, work)
                 print("   passed (%.1f s)" % (time.monotonic() - started))
             except Exception as e:

@@ -97,34 +97,12 @@ def check_button_window(session):
     return wid
 
 
-def window_manager_running(session):
-    """Whether a window manager has taken the screen (it names itself on the root window)."""
-    out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=session.env, capture_output=True,
-                         timeout=10).stdout.decode()
-    return "window id" in out
-
-
-def ensure_window_manager(session):
-    """The stacking and placement checked here are openbox's: wait for it, start it again if it ended."""
-    for _ in range(2):
-        try:
-            wait_until(lambda: window_manager_running(session), 10, "openbox to manage the screen", interval=0.2)
-            return
-        except Failure:
-            for name, process in session.processes:
-                if name == "openbox" and process.poll() is not None:
-                    print("   openbox ended with %s; starting it again" % process.returncode)
-            session.start("openbox", ["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                          stderr=open(os.path.join(session.artefacts, "openbox.log"), "ab"))
-    raise Failure("no window manager runs on the display")
-
-
 def drop_case(session, binary, work, pages, name, start_browser):
     data = os.path.join(work, "data-" + name)
     os.makedirs(data)
     with open(os.path.join(data, "form.ini"), "w") as f:
         f.write("[frmDropBin]\r\nLeft=%d\r\nTop=%d\r\n" % BUTTON_AT)
-    ensure_window_manager(session)
+    session.ensure_window_manager()
     program = e2e.Program(session, binary, data).start()
     browser = None
     try:
