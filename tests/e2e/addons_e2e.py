@@ -21,7 +21,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browsers  # noqa: E402
@@ -407,17 +406,7 @@ def main():
     try:
         session.up()
         for name, case in CASES:
-            print("-- " + name)
-            started = time.monotonic()
-            try:
-                session.ensure_window_manager()
-                case(session, binary, work, state)
-                print("   passed (%.1f s)" % (time.monotonic() - started))
-            except Exception as e:
-                session.screenshot("failed-" + case.__name__)
-                traceback.print_exc()
-                failed.append(name)
-                print("   FAILED: %s" % e)
+            e2e.run_case(session, name, case.__name__, lambda: case(session, binary, work, state), failed)
     finally:
         session.down()
         pages.close()

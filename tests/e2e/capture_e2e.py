@@ -22,7 +22,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browsers  # noqa: E402
@@ -251,23 +250,18 @@ def main():
         program = e2e.Program(session, binary, data).start()
         for browser in chosen:
             base = "%s/%s" % (server.base, browser)
-            print("-- " + browser)
-            started = time.monotonic()
-            session.ensure_window_manager()
-            process = start_browser(session, browser, base, work)
-            try:
-                if options.bench:
-                    bench(session, program, browser, base, options.bench)
-                else:
-                    capture_cases(session, program, data, browser, base, browser, with_options=browser == chosen[0])
-                print("   passed (%.1f s)" % (time.monotonic() - started))
-            except Exception as e:
-                session.screenshot("failed-" + browser)
-                traceback.print_exc()
-                failed.append(browser)
-                print("   FAILED: %s" % e)
-            finally:
-                session.stop(process)
+
+            def case(browser=browser, base=base):
+                process = start_browser(session, browser, base, work)
+                try:
+                    if options.bench:
+                        bench(session, program, browser, base, options.bench)
+                    else:
+                        capture_cases(session, program, data, browser, base, browser,
+                                      with_options=browser == chosen[0])
+                finally:
+                    session.stop(process)
+            e2e.run_case(session, browser, browser, case, failed)
         program.stop()
     finally:
         session.down()

@@ -53,6 +53,22 @@ def wait_until(predicate, timeout, what, interval=0.1):
         time.sleep(interval)
 
 
+def run_case(session, title, shot, case, failed):
+    """Runs one case with a window manager up: its time when it passes; a screenshot, the trace and `title`
+    added to `failed` when it does not."""
+    print("-- " + title)
+    started = time.monotonic()
+    try:
+        session.ensure_window_manager()
+        case()
+        print("   passed (%.1f s)" % (time.monotonic() - started))
+    except Exception as e:  # noqa: BLE001
+        session.screenshot("failed-" + shot)
+        traceback.print_exc()
+        failed.append(title)
+        print("   FAILED: %s" % e)
+
+
 class Session:
     """Xvfb, a D-Bus session with the accessibility bus, openbox; torn down in reverse."""
 
@@ -643,22 +659,11 @@ def main():
             if group in options.without:
                 print("-- left out:", name)
                 continue
-            print("-- " + name)
-            started = time.monotonic()
-            try:
-                session.ensure_window_manager()
-                case(session, binary, work)
-                print("   passed (%.1f s)" % (time.monotonic() - started))
-            except Exception as e:
-                session.screenshot("failed-" + case.__name__)
-                traceback.print_exc()
-                failed.append(name)
-                print("   FAILED: %s" % e)
-            finally:
-                # One instance per user: the next case starts its own.
-                for process_name, process in session.processes:
-                    if process_name == "tessellink":
-                        session.stop(process)
+            run_case(session, name, case.__name__, lambda: case(session, binary, work), failed)
+            # One instance per user: the next case starts its own.
+            for process_name, process in session.processes:
+                if process_name == "tessellink":
+                    session.stop(process)
     finally:
         session.down()
         shutil.rmtree(work, ignore_errors=True)

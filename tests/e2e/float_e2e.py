@@ -17,7 +17,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browsers  # noqa: E402
@@ -188,16 +187,8 @@ def main():
     try:
         session.up()
         for name, start in chosen:
-            print("-- a link dragged from %s onto the float button" % name)
-            started = time.monotonic()
-            try:
-                drop_case(session, binary, work, pages, name, start)
-                print("   passed (%.1f s)" % (time.monotonic() - started))
-            except Exception as e:
-                session.screenshot("failed-" + name)
-                traceback.print_exc()
-                failed.append(name)
-                print("   FAILED: %s" % e)
+            e2e.run_case(session, "a link dragged from %s onto the float button" % name, name,
+                         lambda: drop_case(session, binary, work, pages, name, start), failed)
     finally:
         session.down()
         pages.close()

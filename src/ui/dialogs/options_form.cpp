@@ -462,13 +462,7 @@ bool TOptionForm::EditBrowser(QString& name, QString& path, QString& para) {
 void TOptionForm::AddBrowser() {
   QString name, path, para;
   if (!EditBrowser(name, path, para)) return;
-  TXMLBrowserType entry = browsers_.Add();
-  entry.SetBrowserName(Std(name));
-  entry.SetPath(Std(path));
-  entry.SetPara(Std(para));
-  SaveBrowsers();
-  LoadBrowsers();
-  browserList_->setCurrentIndex(browserModel_->index(0));
+  StoreBrowser(browsers_.Add(), name, path, para);
 }
 
 void TOptionForm::ModifyBrowser() {
@@ -477,6 +471,10 @@ void TOptionForm::ModifyBrowser() {
   TXMLBrowserType entry = browsers_.Browser(static_cast<std::size_t>(row));
   QString name = Text(entry.BrowserName()), path = Text(entry.Path()), para = Text(entry.Para());
   if (!EditBrowser(name, path, para)) return;
+  StoreBrowser(entry, name, path, para);
+}
+
+void TOptionForm::StoreBrowser(TXMLBrowserType entry, const QString& name, const QString& path, const QString& para) {
   entry.SetBrowserName(Std(name));
   entry.SetPath(Std(path));
   entry.SetPara(Std(para));

@@ -108,6 +108,8 @@ class TOptionForm : public QDialog {
   void ProxyChosen();
   void LoadBrowsers();
   void SaveBrowsers();
+  // Writes the entry, saves the list and shows it again from the top.
+  void StoreBrowser(TXMLBrowserType entry, const QString& name, const QString& path, const QString& para);
   int FocusedBrowser() const;
   // The entry dialog over these texts; true on OK.
   bool EditBrowser(QString& name, QString& path, QString& para);
